@@ -1,0 +1,107 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/main_window_form.h"
+#include "browser/list_state.h"
+#include "connection/settings_file.h"
+#include "runtime/ui/dialogs.h"
+#include "runtime/ui/form.h"
+#include "runtime/ui/units.h"
+
+namespace cdk {
+namespace {
+
+QPointer<FormWindow>& the_main_window() {
+  static QPointer<FormWindow> w;
+  return w;
+}
+
+std::string& settings_path_of_run() {
+  static std::string p;
+  return p;
+}
+
+std::function<void(int)>& program_end() {
+  static std::function<void(int)> end = [](int code) {
+    std::fflush(nullptr);
+    // Workers may still be inside a statement: end without running static
+    // destructors under them, after the registered clean-up.
+    std::quick_exit(code);
+  };
+  return end;
+}
+
+void register_clean_up() {
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::at_quick_exit([] { free_global_texts(); });
+  }
+}
+
+void bind_main_window_handlers(FormWindow* w) {
+  QObject::connect(w, &QObject::destroyed, qApp, [] { end_program_on_main_close(); });
+}
+
+}  // namespace
+
+FormWindow* main_window() { return the_main_window().data(); }
+const std::string& main_settings_path() { return settings_path_of_run(); }
+
+void set_program_end(std::function<void(int)> end) { program_end() = std::move(end); }
+
+void free_global_texts() {
+  std::string().swap(list_state().title_filter);
+}
+
+void load_settings_on_main_create() {
+  FormWindow* w = main_window();
+  if (!w) return;
+  if (auto settings = read_settings_file(main_settings_path())) {
+    set_unit_text(w->unit<QLineEdit>("编辑框1"), settings->host);
+    set_unit_text(w->unit<QLineEdit>("编辑框2"), settings->user);
+    set_unit_text(w->unit<QLineEdit>("编辑框3"), settings->password);
+    set_unit_text(w->unit<QLineEdit>("编辑框4"), settings->port);
+  }
+  w->set_menu_visible("导出CDK", false);
+  w->set_menu_visible("正常右键", false);
+  w->set_menu_visible("兑换右键", false);
+  list_state().current_page = 1;
+  list_state().page_size = 1000;
+}
+
+void end_program_on_main_close() { program_end()(0); }
+
+FormWindow* load_main_window(const std::string& settings_path) {
+  FormWindow* w = load_form(main_window_form());
+  if (!w) return nullptr;
+  the_main_window() = w;
+  settings_path_of_run() = settings_path;
+  bind_main_window_handlers(w);
+  load_settings_on_main_create();
+  w->show();
+  return w;
+}
+
+int enter_program(int argc, char** argv) {
+  // Qt needs the program name; the command line is not read.
+  int qt_argc = argc > 0 ? 1 : 0;
+  QApplication app(qt_argc, argv);
+  install_dialogs(make_qt_dialogs());
+  register_clean_up();
+  if (!load_main_window(settings_file_path())) {
+    show_message_utf8("运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n");
+    return -1;
+  }
+  return app.exec();
+}
+
+}  // namespace cdk

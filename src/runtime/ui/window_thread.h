@@ -1,0 +1,34 @@
+#pragma once
+// How a worker thread reaches the windows: a blocking call onto the window
+// thread. A caller must not hold the database lock while it waits here, or a
+// handler waiting for that lock would never return.
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace cdk {
+
+inline bool on_window_thread() {
+  return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Runs f on the window thread and returns its result; directly when already there.
+template <typename F>
+auto run_on_window_thread(F&& f) -> std::invoke_result_t<F&> {
+  using R = std::invoke_result_t<F&>;
+  if (on_window_thread()) return f();
+  if constexpr (std::is_void_v<R>) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&f] { f(); }, Qt::BlockingQueuedConnection);
+  } else {
+    std::optional<R> result;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&f, &result] { result.emplace(f()); },
+                              Qt::BlockingQueuedConnection);
+    return std::move(*result);
+  }
+}
+
+}  // namespace cdk
