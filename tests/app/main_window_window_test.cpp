@@ -111,7 +111,7 @@ TEST_F(MainWindowTest, UnitsStandWhereTheFormPutsThem) {
 }
 
 TEST_F(MainWindowTest, WrittenSettingsFillTheFourFields) {
-  const std::string password = gbk_from_utf8("密\xE4\xB8\xA8码'\\");  // holds a trail byte 0x7C
+  const std::string password = gbk_from_utf8("密\xE7\x9A\x98码'\\");  // holds a trail byte 0x7C
   ASSERT_TRUE(write_settings_file(settings_, {"10.0.0.5", "operator", password, "3307"}));
   FormWindow* w = start();
   EXPECT_EQ(text(w, "编辑框1"), "10.0.0.5");

@@ -75,8 +75,8 @@ struct ReadCase {
 };
 
 TEST_F(SettingsFileTest, ReadingRules) {
-  const std::string gbk_pipe_trail = gbk_from_utf8("\xE4\xB8\xA8");  // 丨 is 0xD8 0x7C in GBK
-  ASSERT_EQ(gbk_pipe_trail, std::string("\xD8\x7C"));
+  const std::string gbk_pipe_trail = gbk_from_utf8("\xE7\x9A\x98");  // 皘 is 0xB0 0x7C in GBK
+  ASSERT_EQ(gbk_pipe_trail, std::string("\xB0\x7C"));
   const std::string plain4 = "127.0.0.1|game||3306";
   const std::vector<ReadCase> cases = {
       {"empty password between two adjacent bars", scrambled_hex(plain4) + tag(),
@@ -127,11 +127,11 @@ TEST_F(SettingsFileTest, BadFilesLeaveNothing) {
 }
 
 TEST_F(SettingsFileTest, WrittenFileRoundTripsAndIsOwnerOnly) {
-  ConnectionSettings s{"db.example", "cdk", std::string("p\xD8\x7C|'\\"), "3306"};
+  ConnectionSettings s{"db.example", "cdk", std::string("p\xB0\x7C|'\\"), "3306"};
   // A password with a bar does not survive as four fields: that is the format.
   EXPECT_TRUE(write_settings_file(path_, s));
   EXPECT_EQ(read_settings_file(path_), std::nullopt);
-  s.password = std::string("p\xD8\x7C'\\");
+  s.password = std::string("p\xB0\x7C'\\");
   ASSERT_TRUE(write_settings_file(path_, s));
   EXPECT_EQ(read_settings_file(path_), s);
   struct stat st {};

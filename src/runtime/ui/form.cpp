@@ -10,7 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -145,10 +145,6 @@ FormWindow::FormWindow(const WindowSpec& spec) : QWidget(nullptr) {
   client_->setObjectName(QStringLiteral("client"));
   place_client();
 
-  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  esc->setContext(Qt::WindowShortcut);
-  connect(esc, &QShortcut::activated, this, [this] { close(); });
-
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect area = screen->availableGeometry();
     move(area.center() - QPoint(spec.outer_width / 2, spec.outer_height / 2));
@@ -193,6 +189,16 @@ void FormWindow::bring_to_front() {
   if (!isVisible()) show();
   raise();
   activateWindow();
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event) {
+  // Esc reaches the window when no unit used it (an open drop-down list does).
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {

@@ -113,6 +113,7 @@ class FormWindow : public QWidget {
   void bring_to_front();
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:

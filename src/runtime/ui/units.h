@@ -49,11 +49,12 @@ class TextEditor : public QPlainTextEdit {
   explicit TextEditor(QWidget* parent);
   std::string gbk_text() const;
   void set_gbk_text(std::string_view gbk);
+  // Paste and drop.
+  void insertFromMimeData(const QMimeData* source) override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
-  void insertFromMimeData(const QMimeData* source) override;
 };
 
 // Combo box items carry a text and an integer value.
@@ -109,6 +110,7 @@ class ReportList : public QTableView {
   int row_count() const { return model_->rowCount(); }
   void clear_rows() { model_->clear_rows(); }
   int append_row() { return model_->append_row(); }
+  void append_rows(std::vector<std::vector<std::string>> rows) { model_->append_rows(std::move(rows)); }
   void set_cell(int row, int column, std::string_view gbk) { model_->set_cell(row, column, gbk); }
   // The cell's GBK text; an empty text for a row or column that does not exist.
   std::string cell(int row, int column) const;
