@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/connection_panel_window.h"
 #include "app/main_window_form.h"
+#include "browser/code_lists_window.h"
 #include "browser/list_state.h"
 #include "connection/settings_file.h"
 #include "runtime/ui/dialogs.h"
@@ -49,6 +51,8 @@ void register_clean_up() {
 
 void bind_main_window_handlers(FormWindow* w) {
   QObject::connect(w, &QObject::destroyed, qApp, [] { end_program_on_main_close(); });
+  bind_connection_panel_handlers(*w);
+  bind_code_list_handlers(*w);
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// The main window's code lists: paging, title filter, tab and refresh.
+namespace cdk {
+
+class FormWindow;
+
+void bind_code_list_handlers(FormWindow& main);
+
+// Page 1, the title filter's items rebuilt (the chosen title stays in force),
+// the first page of unredeemed codes, the unredeemed tab selected.
+void refresh_cdk_lists();
+void rebuild_title_filter();
+void load_unredeemed_page();
+void load_redeemed_page();
+void apply_title_filter();
+void switch_code_tab();
+void select_page();
+
+}  // namespace cdk

@@ -1,0 +1,96 @@
+#include "browser/loading_window.h"
+
+#include <QPointer>
+#include <QProgressBar>
+
+#include "runtime/ui/form.h"
+#include "runtime/ui/units.h"
+#include "runtime/ui/window_thread.h"
+
+namespace cdk {
+namespace {
+
+WindowSpec loading_form() {
+  WindowSpec w;
+  w.name = "LoadingWindow";
+  w.title = "读取中";
+  w.outer_width = 331;
+  w.outer_height = 94;
+  w.topmost = true;
+  UnitSpec group;
+  group.name = "分组框1";
+  group.kind = UnitKind::GroupBox;
+  group.geometry = {8, 8, 312, 48};
+  UnitSpec bar;
+  bar.name = "进度条1";
+  bar.kind = UnitKind::ProgressBar;
+  bar.parent = "分组框1";
+  bar.geometry = {8, 14, 296, 24};
+  bar.range_maximum = 100;
+  w.units = {group, bar};
+  return w;
+}
+
+// Touched on the window thread only.
+struct Shared {
+  QPointer<FormWindow> window;
+  int users = 0;
+};
+Shared& shared() {
+  static Shared s;
+  return s;
+}
+
+QProgressBar* bar() {
+  FormWindow* w = shared().window.data();
+  return w ? w->unit<QProgressBar>("进度条1") : nullptr;
+}
+
+}  // namespace
+
+LoadingWindowUse::LoadingWindowUse() {
+  run_on_window_thread([] {
+    Shared& s = shared();
+    ++s.users;
+    if (!s.window) {
+      static const WindowSpec form = loading_form();
+      s.window = load_form(form);
+      s.window->show();
+    }
+  });
+}
+
+LoadingWindowUse::~LoadingWindowUse() {
+  run_on_window_thread([] {
+    Shared& s = shared();
+    if (--s.users == 0 && s.window) {
+      s.window->query_close = nullptr;
+      s.window->close();
+      s.window = nullptr;
+    }
+  });
+}
+
+void LoadingWindowUse::set_maximum(int maximum) {
+  run_on_window_thread([maximum] {
+    if (QProgressBar* b = bar()) progress_set_maximum(b, maximum);
+  });
+}
+
+void LoadingWindowUse::set_position(int position) {
+  run_on_window_thread([position] {
+    if (QProgressBar* b = bar()) progress_set_position(b, position);
+  });
+}
+
+int loading_window_maximum() {
+  QProgressBar* b = bar();
+  return b ? b->maximum() : -1;
+}
+int loading_window_position() {
+  QProgressBar* b = bar();
+  return b ? b->value() : -1;
+}
+bool loading_window_open() { return shared().window != nullptr; }
+
+}  // namespace cdk

@@ -1,0 +1,176 @@
+#include <QComboBox>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include "browser/code_lists_window.h"
+#include "browser/list_state.h"
+#include "browser/loading_window.h"
+#include "connection/db_connection.h"
+#include "runtime/gbk_text.h"
+#include "support/gui/main_window_fixture.h"
+
+namespace cdk {
+namespace {
+
+using test::MainWindowDbTest;
+
+const std::string kAll = gbk_from_utf8("全部类型");
+
+class CodeListsTest : public MainWindowDbTest {
+ protected:
+  int page_items() { return main().unit<QComboBox>("页码")->count(); }
+  int tab() { return main().unit<QTabWidget>("选择夹1")->currentIndex(); }
+  // Chooses the title filter item whose UTF-8 text is given.
+  void choose_title(const std::string& utf8) {
+    auto items = items_of("组合框1");
+    auto it = std::find(items.begin(), items.end(), utf8);
+    ASSERT_NE(it, items.end()) << utf8;
+    choose_item("组合框1", static_cast<int>(it - items.begin()));
+  }
+};
+
+TEST_F(CodeListsTest, EmptyTableShowsOnlyTheAllItem) {
+  connect_main();
+  EXPECT_EQ(items_of("组合框1"), (std::vector<std::string>{"全部类型"}));
+  EXPECT_EQ(shown_item("组合框1"), "全部类型");
+  EXPECT_EQ(page_items(), 0);
+  EXPECT_EQ(unredeemed().row_count(), 0);
+  EXPECT_FALSE(loading_window_open());
+}
+
+TEST_F(CodeListsTest, PagesOfAThousand) {
+  connect_main();
+  struct Case {
+    int rows, pages;
+  };
+  for (Case c : {Case{1000, 1}, Case{1001, 2}, Case{2000, 2}}) {
+    admin().truncate();
+    admin().insert_codes(c.rows, "T");
+    press("按钮2");
+    EXPECT_EQ(page_items(), c.pages) << c.rows;
+    EXPECT_EQ(unredeemed().row_count(), 1000) << c.rows;
+    EXPECT_EQ(column_of(unredeemed(), 0).front(), std::to_string(c.rows)) << "newest first";
+  }
+  choose_item("页码", 1);
+  EXPECT_EQ(list_state().current_page, 2);
+  EXPECT_EQ(shown_item("页码"), "第2页");
+  EXPECT_EQ(page_items(), 2);
+  auto cids = column_of(unredeemed(), 0);
+  ASSERT_EQ(cids.size(), 1000u);
+  EXPECT_EQ(cids.front(), "1000");
+  EXPECT_EQ(cids.back(), "1");
+  EXPECT_EQ(column_of(unredeemed(), 4).front(), "未兑换");
+}
+
+TEST_F(CodeListsTest, TitlesWithQuotesAndBackslashesFilterExactly) {
+  const std::vector<std::string> titles = {"a'b", "a\\", "a", "a\\'", "\xE9\x81\x8B"};  // the last is 運 (DF 5C)
+  for (size_t i = 0; i < titles.size(); ++i) admin().insert_codes(static_cast<int64_t>(i + 1), gbk_from_utf8(titles[i]));
+  connect_main();
+  for (size_t i = 0; i < titles.size(); ++i) {
+    choose_title(titles[i]);
+    EXPECT_EQ(list_state().title_filter, gbk_from_utf8(titles[i]));
+    auto shown = column_of(unredeemed(), 1);
+    EXPECT_EQ(shown.size(), i + 1) << titles[i];
+    for (const auto& t : shown) EXPECT_EQ(t, titles[i]);
+  }
+}
+
+TEST_F(CodeListsTest, AllItemTitleNamedAllAndEmptyTitleClearTheFilter) {
+  admin().insert_codes(2, "A");
+  admin().insert_codes(1, kAll);
+  admin().insert_codes(1, "");
+  connect_main();
+  const auto items = items_of("组合框1");
+  ASSERT_EQ(items.size(), 4u);
+  int cleared = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (items[static_cast<size_t>(i)] == "A") continue;
+    choose_title("A");
+    ASSERT_EQ(unredeemed().row_count(), 2);
+    choose_item("组合框1", i);
+    EXPECT_EQ(list_state().title_filter, "") << "item " << i;
+    EXPECT_EQ(unredeemed().row_count(), 4) << "item " << i;
+    ++cleared;
+  }
+  EXPECT_EQ(cleared, 3);
+}
+
+TEST_F(CodeListsTest, NullRewardShowsInNeitherList) {
+  admin().insert_codes(1, "T", "0");
+  admin().insert_codes(1, "T", "888");
+  admin().insert_row({{"CTitle", "T"}, {"CCdk", "NULLREWARD"}, {"CReward", std::nullopt}});
+  connect_main();
+  EXPECT_EQ(unredeemed().row_count(), 1);
+  choose_tab(1);
+  EXPECT_EQ(column_of(redeemed(), 4), (std::vector<std::string>{"888兑换"}));
+}
+
+TEST_F(CodeListsTest, TabAndTitleRules) {
+  admin().insert_codes(2500, "B", "7");
+  admin().insert_codes(3, "A", "0");
+  admin().insert_codes(2, "A", "9");
+  connect_main();
+  choose_tab(1);
+  EXPECT_EQ(tab(), 1);
+  EXPECT_EQ(redeemed().row_count(), 1000);
+  EXPECT_EQ(page_items(), 3);
+  choose_item("页码", 2);
+  EXPECT_EQ(redeemed().row_count(), 502);
+  // A title on the redeemed page: page 1 of its redeemed codes, the other list emptied.
+  choose_title("A");
+  EXPECT_EQ(list_state().current_page, 1);
+  EXPECT_EQ(tab(), 1);
+  EXPECT_EQ(column_of(redeemed(), 4), (std::vector<std::string>{"9兑换", "9兑换"}));
+  EXPECT_EQ(unredeemed().row_count(), 0);
+  EXPECT_EQ(shown_item("页码"), "第1页");
+  // Back on the unredeemed page: a refresh under the same title.
+  choose_tab(0);
+  EXPECT_EQ(unredeemed().row_count(), 3);
+  EXPECT_EQ(shown_item("组合框1"), "全部类型") << "the combo shows all while the lists stay restricted";
+  EXPECT_EQ(list_state().title_filter, "A");
+  // "刷新CDK" on the redeemed page goes back to the unredeemed one.
+  choose_tab(1);
+  press("按钮2");
+  EXPECT_EQ(tab(), 0);
+  EXPECT_EQ(unredeemed().row_count(), 3);
+}
+
+TEST_F(CodeListsTest, TabBeforeConnectingLoadsNothing) {
+  admin().insert_codes(2, "A", "9");
+  choose_tab(1);
+  EXPECT_EQ(redeemed().row_count(), 0);
+  EXPECT_EQ(boxes->box_count(), 0u);
+}
+
+TEST_F(CodeListsTest, LoadingBarReachesItsMaximumWithTheLastRow) {
+  admin().insert_codes(300, "T");
+  connect_main();
+  {
+    LoadingWindowUse other;  // an export running at the same time keeps the window open
+    press("按钮2");
+    EXPECT_TRUE(loading_window_open());
+    EXPECT_EQ(loading_window_maximum(), 300);
+    EXPECT_EQ(loading_window_position(), 300);
+  }
+  EXPECT_FALSE(loading_window_open());
+}
+
+TEST_F(CodeListsTest, LostConnectionEmptiesTheListsAndClosesTheLoadingWindow) {
+  admin().insert_codes(5, "T");
+  connect_main();
+  ASSERT_EQ(unredeemed().row_count(), 5);
+  std::string id = admin().query_value("select id from information_schema.processlist where user='" +
+                                       settings().user + "' order by id desc limit 1");
+  admin().kill_connection(std::stoull(id));
+  press("按钮2");
+  EXPECT_EQ(unredeemed().row_count(), 0);
+  EXPECT_EQ(page_items(), 0);
+  EXPECT_EQ(items_of("组合框1"), (std::vector<std::string>{"全部类型"}));
+  EXPECT_FALSE(loading_window_open());
+  choose_tab(1);
+  EXPECT_EQ(redeemed().row_count(), 0);
+}
+
+}  // namespace
+}  // namespace cdk
