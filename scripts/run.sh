@@ -66,7 +66,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 bash scripts/install-deps.sh
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DCDK_SANITIZE=OFF -- \
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DCDK_SANITIZE=OFF -DCDK_BUILD_TESTS=ON -- \
   cdk_tool cdk_write_settings cdk_screenshot
 
 if [[ -d $sandbox ]]; then
