@@ -87,6 +87,7 @@ void end_program_on_main_close() { program_end()(0); }
 FormWindow* load_main_window(const std::string& settings_path) {
   FormWindow* w = load_form(main_window_form());
   if (!w) return nullptr;
+  register_clean_up();
   the_main_window() = w;
   settings_path_of_run() = settings_path;
   bind_main_window_handlers(w);
@@ -100,7 +101,6 @@ int enter_program(int argc, char** argv) {
   int qt_argc = argc > 0 ? 1 : 0;
   QApplication app(qt_argc, argv);
   install_dialogs(make_qt_dialogs());
-  register_clean_up();
   if (!load_main_window(settings_file_path())) {
     show_message_utf8("运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n");
     return -1;

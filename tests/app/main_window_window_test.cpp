@@ -131,7 +131,6 @@ TEST_F(MainWindowTest, ForeignSettingsLeaveTheDefaults) {
 TEST_F(MainWindowTest, ClosingTheWindowEndsTheProgramWithZero) {
   set_program_end([this](int code) { ended_with_ = code; });
   FormWindow* w = start();
-  list_state().title_filter = "T";
   w->close();
   QTest::qWait(0);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -142,7 +141,12 @@ TEST_F(MainWindowTest, ClosingTheWindowEndsTheProgramWithZero) {
 TEST_F(MainWindowTest, EscEndsTheProcessWithZeroWhateverElseIsOpen) {
   EXPECT_EXIT(
       {
+        // Runs after the program's own clean-up, which was registered later.
+        std::at_quick_exit([] {
+          if (list_state().title_filter.empty()) std::fprintf(stderr, "texts freed\n");
+        });
         FormWindow* w = start();
+        list_state().title_filter = "T";
         FormWindow* other = load_form(main_window_form());
         other->show();
         w->activateWindow();
@@ -154,7 +158,7 @@ TEST_F(MainWindowTest, EscEndsTheProcessWithZeroWhateverElseIsOpen) {
         std::fprintf(stderr, "still running\n");
         std::_Exit(3);
       },
-      testing::ExitedWithCode(0), "");
+      testing::ExitedWithCode(0), "texts freed");
 }
 
 }  // namespace
