@@ -2,10 +2,10 @@
 
 #include <mysql.h>
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
+#include "runtime/gbk_text.h"
 #include "runtime/numbers.h"
 
 namespace cdk {
@@ -18,11 +18,6 @@ QueryResult::QueryResult(MYSQL_RES* result) : result_(result) {
   MYSQL_FIELD* fields = mysql_fetch_fields(result_);
   names_.reserve(count);
   for (unsigned int i = 0; i < count; ++i) names_.emplace_back(fields[i].name, fields[i].name_length);
-  first_of_name_.resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    first_of_name_[i] = std::find(names_.begin(), names_.begin() + static_cast<std::ptrdiff_t>(i), names_[i]) ==
-                        names_.begin() + static_cast<std::ptrdiff_t>(i);
-  }
   next_after_.assign(count + 1, -1);
   row_count_ = mysql_num_rows(result_);
   if (row_count_ > 0) row_ = mysql_fetch_row(result_);
@@ -33,7 +28,6 @@ QueryResult::~QueryResult() { release(); }
 QueryResult::QueryResult(QueryResult&& other) noexcept
     : result_(std::exchange(other.result_, nullptr)),
       names_(std::move(other.names_)),
-      first_of_name_(std::move(other.first_of_name_)),
       next_after_(std::move(other.next_after_)),
       last_found_(std::exchange(other.last_found_, -1)),
       row_count_(std::exchange(other.row_count_, 0)),
@@ -41,7 +35,6 @@ QueryResult::QueryResult(QueryResult&& other) noexcept
       row_(std::exchange(other.row_, nullptr)),
       lengths_(std::exchange(other.lengths_, nullptr)) {
   other.names_.clear();
-  other.first_of_name_.clear();
   other.next_after_.clear();
 }
 
@@ -51,8 +44,6 @@ QueryResult& QueryResult::operator=(QueryResult&& other) noexcept {
     result_ = std::exchange(other.result_, nullptr);
     names_ = std::move(other.names_);
     other.names_.clear();
-    first_of_name_ = std::move(other.first_of_name_);
-    other.first_of_name_.clear();
     next_after_ = std::move(other.next_after_);
     other.next_after_.clear();
     last_found_ = std::exchange(other.last_found_, -1);
@@ -68,7 +59,6 @@ void QueryResult::release() {
   if (result_) mysql_free_result(result_);
   result_ = nullptr;
   names_.clear();
-  first_of_name_.clear();
   next_after_.clear();
   last_found_ = -1;
   row_count_ = 0;
@@ -82,7 +72,7 @@ int QueryResult::column_index(std::string_view name) const {
   int& predicted = next_after_[static_cast<size_t>(last_found_ + 1)];
   if (predicted >= 0) {
     auto p = static_cast<size_t>(predicted);
-    if (first_of_name_[p] && names_[p] == name) {
+    if (names_[p] == name) {
       last_found_ = predicted;
       return predicted;
     }
@@ -179,7 +169,6 @@ bool speaks_gbk(MYSQL* handle) {
   return name && std::strcmp(name, "gbk") == 0;
 }
 
-bool is_gbk_lead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 bool is_gbk_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
 
 // mysql_real_escape_string's rules for a GBK connection: whole double-byte
@@ -188,7 +177,7 @@ bool is_gbk_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x
 void escape_as_gbk_client(std::string_view value, std::string& out) {
   for (size_t i = 0; i < value.size(); ++i) {
     auto b = static_cast<unsigned char>(value[i]);
-    if (is_gbk_lead(b)) {
+    if (is_gbk_lead_byte(b)) {
       if (i + 1 < value.size() && is_gbk_trail(static_cast<unsigned char>(value[i + 1]))) {
         out += value[i];
         out += value[i + 1];

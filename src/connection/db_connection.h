@@ -51,9 +51,8 @@ class QueryResult {
 
   st_mysql_res* result_ = nullptr;
   std::vector<std::string_view> names_;  // point into the result's field data
-  std::vector<bool> first_of_name_;      // no earlier column has the same name
   // next_after_[i + 1]: the column found after column i last time (-1 for none);
-  // next_after_[0] follows no lookup yet.
+  // next_after_[0] follows no lookup yet. Only ever a first column of its name.
   mutable std::vector<int> next_after_;
   mutable int last_found_ = -1;
   uint64_t row_count_ = 0;
