@@ -65,23 +65,14 @@ trap end_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# shellcheck source=scripts/sandbox-env.sh
+source scripts/sandbox-env.sh
 bash scripts/install-deps.sh
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DCDK_SANITIZE=OFF -DCDK_BUILD_TESTS=ON -- \
   cdk_tool cdk_write_settings cdk_screenshot
 
-if [[ -d $sandbox ]]; then
-  bash scripts/db-sandbox.sh stop "$sandbox" || true
-  rm -rf "$sandbox"
-fi
 server_started=1
-bash scripts/db-sandbox.sh start "$sandbox"
-# shellcheck source=/dev/null
-source "$sandbox/env"
-# Qt wants a private runtime folder; CI shells have none.
-if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
-  export XDG_RUNTIME_DIR=$sandbox/runtime
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
-fi
+start_sandbox "$sandbox"
 
 sample_codes_sql | bash scripts/db-sandbox.sh sql "$sandbox"
 echo "run: sample codes loaded into taiwan_dozizu.new_cdk on 127.0.0.1:$CDK_TEST_DB_PORT (user cdktool)"

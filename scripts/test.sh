@@ -32,22 +32,12 @@ trap stop_server EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# shellcheck source=scripts/sandbox-env.sh
+source scripts/sandbox-env.sh
 bash scripts/install-deps.sh
 bash scripts/build.sh "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCDK_SANITIZE=ON
 
-# A server left behind by an interrupted earlier run goes first.
-if [[ -d $sandbox ]]; then
-  bash scripts/db-sandbox.sh stop "$sandbox" || true
-  rm -rf "$sandbox"
-fi
 server_started=1
-bash scripts/db-sandbox.sh start "$sandbox"
-# shellcheck source=/dev/null
-source "$sandbox/env"
-# Qt wants a private runtime folder; CI shells have none.
-if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
-  export XDG_RUNTIME_DIR=$sandbox/runtime
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
-fi
+start_sandbox "$sandbox"
 
 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$(nproc)"
