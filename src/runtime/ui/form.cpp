@@ -111,6 +111,8 @@ QWidget* make_unit(const UnitSpec& u, QWidget* parent) {
     }
     case UnitKind::DrawingBoard: return new DrawingBoard(parent);
     case UnitKind::FileDialog: return nullptr;  // not a widget
+    // Never shown: it names the place where drops land; the window itself accepts them.
+    case UnitKind::DropTarget: return new QWidget(parent);
   }
   return nullptr;
 }
@@ -259,7 +261,7 @@ FormWindow* load_form(const WindowSpec& spec) {
       w->setObjectName(QString::fromUtf8(u->name));
       w->setGeometry(u->geometry.left, u->geometry.top, u->geometry.width, u->geometry.height);
       w->setEnabled(u->enabled);
-      w->setVisible(u->visible);
+      w->setVisible(u->visible && u->kind != UnitKind::DropTarget);
       apply_font(w, *u);
       built[u->name] = w;
     }

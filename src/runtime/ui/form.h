@@ -16,7 +16,8 @@ class QAction;
 
 namespace cdk {
 
-enum class UnitKind { GroupBox, EditBox, Label, Button, ComboBox, Tab, ReportList, ProgressBar, DrawingBoard, FileDialog };
+enum class UnitKind { GroupBox, EditBox, Label, Button, ComboBox, Tab, ReportList, ProgressBar, DrawingBoard, FileDialog,
+                      DropTarget };
 
 enum class TextAlign { Left, Centre, Right };
 
