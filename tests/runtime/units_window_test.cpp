@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -104,6 +105,17 @@ TEST(ComboAndTab, ProgramChoicesRaiseNoEvent) {
   tab_select(&tab, 1);
   EXPECT_EQ(tab_selected(&tab), 1);
   EXPECT_EQ(tab_changed.count(), 0);
+}
+
+TEST(ProgressBar, NothingToDoShowsAnEmptyBarNotABusyOne) {
+  QProgressBar bar;
+  progress_set_maximum(&bar, 0);
+  EXPECT_GT(bar.maximum(), bar.minimum());
+  EXPECT_EQ(bar.value(), 0);
+  progress_set_maximum(&bar, 3);
+  progress_set_position(&bar, 3);
+  EXPECT_EQ(bar.maximum(), 3);
+  EXPECT_EQ(bar.value(), 3);
 }
 
 TEST(LoadForm, RefusesTablesThatAreNotForms) {

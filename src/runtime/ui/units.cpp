@@ -187,7 +187,15 @@ void tab_select(QTabWidget* tab, int page) {
   tab->setCurrentIndex(page);
 }
 
-void progress_set_maximum(QProgressBar* bar, int maximum) { bar->setMaximum(maximum < 0 ? 0 : maximum); }
+void progress_set_maximum(QProgressBar* bar, int maximum) {
+  // Qt shows a range of 0 to 0 as a busy indicator; a bar with nothing to do is empty.
+  if (maximum <= 0) {
+    bar->setRange(0, 1);
+    bar->setValue(0);
+    return;
+  }
+  bar->setMaximum(maximum);
+}
 void progress_set_position(QProgressBar* bar, int position) { bar->setValue(position); }
 
 ReportModel::ReportModel(QObject* parent, std::vector<ColumnSpec> columns)
