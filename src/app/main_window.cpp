@@ -14,6 +14,7 @@
 #include "browser/code_lists_window.h"
 #include "browser/list_state.h"
 #include "connection/settings_file.h"
+#include "production/new_cdk_window.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
 #include "runtime/ui/units.h"
@@ -53,6 +54,7 @@ void bind_main_window_handlers(FormWindow* w) {
   QObject::connect(w, &QObject::destroyed, qApp, [] { end_program_on_main_close(); });
   bind_connection_panel_handlers(*w);
   bind_code_list_handlers(*w);
+  bind_new_cdk_handlers(*w);
 }
 
 }  // namespace
