@@ -15,6 +15,7 @@
 #include "browser/list_state.h"
 #include "connection/settings_file.h"
 #include "production/batch_window.h"
+#include "production/new_cdk_window.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
 #include "runtime/ui/units.h"
@@ -54,6 +55,7 @@ void bind_main_window_handlers(FormWindow* w) {
   QObject::connect(w, &QObject::destroyed, qApp, [] { end_program_on_main_close(); });
   bind_connection_panel_handlers(*w);
   bind_code_list_handlers(*w);
+  bind_new_cdk_handlers(*w);
   bind_batch_window_handlers(*w);
 }
 
