@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -90,8 +89,6 @@ void open_new_cdk_window() {
   FormWindow* w = load_form(new_cdk_window_form());
   if (!w) return;
   the_window() = w;
-  // The fields take texts of any length.
-  for (QLineEdit* e : w->findChildren<QLineEdit*>()) e->setMaxLength(std::numeric_limits<int>::max());
   QObject::connect(w->unit<QLineEdit>("编辑框3"), &QLineEdit::textEdited, w, [] { autofill_new_cdk_item_fields(); });
   QObject::connect(w->unit<QPushButton>("按钮3"), &QPushButton::clicked, w, [] { start_new_cdk_generation(); });
   QObject::connect(w, &QObject::destroyed, qApp, [] { on_new_cdk_window_destroyed(); });

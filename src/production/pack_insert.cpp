@@ -19,12 +19,18 @@ std::string build_pack_insert(const DbConnection& db, const PackValues& pack, co
   }
   head += ") values ";
   // The shared values are escaped once; only the code differs from row to row.
-  const std::string before_code =
-      "(" + db.quote(pack.batch_id) + "," + db.quote(pack.cdk_type) + "," + db.quote(pack.title) + ",";
-  const std::string after_code = "," + db.quote(pack.codes) + "," + db.quote(pack.counts) + "," +
-                                 db.quote(pack.streng) + "," + db.quote(pack.forging) + "," + db.quote(pack.redtype) +
-                                 "," + db.quote(pack.rednum) + "," + db.quote(pack.lock) + "," + db.quote(pack.gold) +
-                                 "," + db.quote(pack.ddian) + "," + db.quote(pack.dbi) + ")";
+  std::string before_code = "(";
+  for (const std::string* value : {&pack.batch_id, &pack.cdk_type, &pack.title}) {
+    before_code += db.quote(*value);
+    before_code += ',';
+  }
+  std::string after_code;
+  for (const std::string* value : {&pack.codes, &pack.counts, &pack.streng, &pack.forging, &pack.redtype, &pack.rednum,
+                                   &pack.lock, &pack.gold, &pack.ddian, &pack.dbi}) {
+    after_code += ',';
+    after_code += db.quote(*value);
+  }
+  after_code += ')';
   std::string statement;
   statement.reserve(head.size() + codes.size() * (before_code.size() + after_code.size() + 40));
   statement += head;

@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QValidator>
 
+#include <limits>
+
 #include "runtime/ui/qt_text.h"
 
 namespace cdk {
@@ -97,6 +99,8 @@ void set_unit_text_utf8(QWidget* unit, std::string_view utf8) { set_unit_text(un
 
 EditBox::EditBox(QWidget* parent, bool integer_input) : QLineEdit(parent), integer_input_(integer_input) {
   setValidator(new GbkValidator(this));
+  // The forms' edit boxes have no length limit; Qt's default is 32767.
+  setMaxLength(std::numeric_limits<int>::max());
 }
 
 void EditBox::keyPressEvent(QKeyEvent* event) {
