@@ -115,8 +115,8 @@ WindowSpec build() {
 }  // namespace
 
 const WindowSpec& main_window_form() {
-  static const WindowSpec spec = build();
-  return spec;
+  static const WindowSpec form = build();
+  return form;
 }
 
 const std::vector<std::string>& management_button_names() {

@@ -58,8 +58,8 @@ WindowSpec build() {
 }  // namespace
 
 const WindowSpec& batch_window_form() {
-  static const WindowSpec spec = build();
-  return spec;
+  static const WindowSpec form = build();
+  return form;
 }
 
 }  // namespace cdk

@@ -96,8 +96,8 @@ WindowSpec build() {
 }  // namespace
 
 const WindowSpec& new_cdk_window_form() {
-  static const WindowSpec spec = build();
-  return spec;
+  static const WindowSpec form = build();
+  return form;
 }
 
 }  // namespace cdk

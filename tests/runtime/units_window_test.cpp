@@ -119,32 +119,32 @@ TEST(ProgressBar, NothingToDoShowsAnEmptyBarNotABusyOne) {
 }
 
 TEST(LoadForm, RefusesTablesThatAreNotForms) {
-  WindowSpec spec;
-  spec.name = "W";
-  spec.outer_width = 200;
-  spec.outer_height = 100;
+  WindowSpec form;
+  form.name = "W";
+  form.outer_width = 200;
+  form.outer_height = 100;
   UnitSpec a;
   a.name = "a";
   a.kind = UnitKind::Button;
-  spec.units = {a, a};
-  EXPECT_EQ(load_form(spec), nullptr);
-  spec.units[1].name = "b";
-  spec.units[1].parent = "nowhere";
-  EXPECT_EQ(load_form(spec), nullptr);
-  spec.units[1].parent = "a";  // a button cannot hold units
-  EXPECT_EQ(load_form(spec), nullptr);
-  spec.units[1].parent = "";
-  std::unique_ptr<FormWindow> w(load_form(spec));
+  form.units = {a, a};
+  EXPECT_EQ(load_form(form), nullptr);
+  form.units[1].name = "b";
+  form.units[1].parent = "nowhere";
+  EXPECT_EQ(load_form(form), nullptr);
+  form.units[1].parent = "a";  // a button cannot hold units
+  EXPECT_EQ(load_form(form), nullptr);
+  form.units[1].parent = "";
+  std::unique_ptr<FormWindow> w(load_form(form));
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->size(), QSize(194, 75));
 }
 
 TEST(FormWindow, QueryCloseCanKeepTheWindowOpen) {
-  WindowSpec spec;
-  spec.name = "W";
-  spec.outer_width = 200;
-  spec.outer_height = 100;
-  FormWindow* w = load_form(spec);
+  WindowSpec form;
+  form.name = "W";
+  form.outer_width = 200;
+  form.outer_height = 100;
+  FormWindow* w = load_form(form);
   bool allow = false;
   w->query_close = [&allow] { return allow; };
   bool destroyed = false;

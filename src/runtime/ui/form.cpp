@@ -119,20 +119,20 @@ QWidget* make_unit(const UnitSpec& u, QWidget* parent) {
 
 }  // namespace
 
-FormWindow::FormWindow(const WindowSpec& spec) : QWidget(nullptr) {
-  setObjectName(QString::fromUtf8(spec.name));
+FormWindow::FormWindow(const WindowSpec& form) : QWidget(nullptr) {
+  setObjectName(QString::fromUtf8(form.name));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(qt_utf8(spec.title));
+  setWindowTitle(qt_utf8(form.title));
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
-  if (spec.topmost) flags |= Qt::WindowStaysOnTopHint;
+  if (form.topmost) flags |= Qt::WindowStaysOnTopHint;
   setWindowFlags(flags);
-  setFixedSize(spec.outer_width - kFrameWidth, spec.outer_height - kFrameHeight);
+  setFixedSize(form.outer_width - kFrameWidth, form.outer_height - kFrameHeight);
 
-  if (!spec.menus.empty()) {
+  if (!form.menus.empty()) {
     menu_bar_ = new QMenuBar(this);
     menu_bar_->setObjectName(QStringLiteral("menuBar"));
-    for (const auto& m : spec.menus) {
+    for (const auto& m : form.menus) {
       QMenu* menu = menu_bar_->addMenu(qt_utf8(m.caption));
       menu->setObjectName(qt_utf8(m.caption));
       for (const auto& item : m.items) {
@@ -149,7 +149,7 @@ FormWindow::FormWindow(const WindowSpec& spec) : QWidget(nullptr) {
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(spec.outer_width / 2, spec.outer_height / 2));
+    move(area.center() - QPoint(form.outer_width / 2, form.outer_height / 2));
   }
 }
 
@@ -217,13 +217,13 @@ void FormWindow::missing_unit(std::string_view name) const {
   std::abort();
 }
 
-FormWindow* load_form(const WindowSpec& spec) {
+FormWindow* load_form(const WindowSpec& form) {
   std::set<std::string> names;
-  for (const auto& u : spec.units)
+  for (const auto& u : form.units)
     if (!names.insert(u.name).second) return nullptr;
   std::map<std::string, const UnitSpec*> by_name;
-  for (const auto& u : spec.units) by_name[u.name] = &u;
-  for (const auto& u : spec.units) {
+  for (const auto& u : form.units) by_name[u.name] = &u;
+  for (const auto& u : form.units) {
     if (u.parent.empty()) continue;
     auto it = by_name.find(u.parent);
     if (it == by_name.end()) return nullptr;
@@ -232,12 +232,12 @@ FormWindow* load_form(const WindowSpec& spec) {
       return nullptr;
   }
 
-  auto* window = new FormWindow(spec);
+  auto* window = new FormWindow(form);
   QWidget* client = window->findChild<QWidget*>(QStringLiteral("client"));
   std::map<std::string, QWidget*> built;
   // Parents come before their children in the forms, but do not rely on it.
   std::vector<const UnitSpec*> pending;
-  for (const auto& u : spec.units) pending.push_back(&u);
+  for (const auto& u : form.units) pending.push_back(&u);
   while (!pending.empty()) {
     std::vector<const UnitSpec*> later;
     for (const UnitSpec* u : pending) {

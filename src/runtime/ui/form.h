@@ -92,7 +92,7 @@ struct WindowSpec {
 class FormWindow : public QWidget {
   Q_OBJECT
  public:
-  explicit FormWindow(const WindowSpec& spec);
+  explicit FormWindow(const WindowSpec& form);
 
   // The unit of that name; aborts on a name the form does not have, since that is a programming error.
   template <typename T>
@@ -128,6 +128,6 @@ class FormWindow : public QWidget {
 
 // Builds a window from its table; nullptr when the table is not a valid form
 // (a unit whose parent is unknown, or a name used twice).
-FormWindow* load_form(const WindowSpec& spec);
+FormWindow* load_form(const WindowSpec& form);
 
 }  // namespace cdk
