@@ -4,55 +4,24 @@ namespace cdk {
 namespace {
 
 UnitSpec edit(const char* name, Geometry g, const char* content) {
-  UnitSpec u;
-  u.name = name;
-  u.kind = UnitKind::EditBox;
-  u.parent = "分组框1";
-  u.geometry = g;
-  u.caption = content;
+  UnitSpec u = make_unit(name, UnitKind::EditBox, g, content, "分组框1");
   u.align = TextAlign::Centre;
   return u;
 }
 
 UnitSpec button(const char* name, const char* parent, Geometry g, const char* caption, bool enabled = false) {
-  UnitSpec u;
-  u.name = name;
-  u.kind = UnitKind::Button;
-  u.parent = parent;
-  u.geometry = g;
-  u.caption = caption;
+  UnitSpec u = make_unit(name, UnitKind::Button, g, caption, parent);
   u.enabled = enabled;
   return u;
 }
 
-UnitSpec group(const char* name, Geometry g, const char* caption) {
-  UnitSpec u;
-  u.name = name;
-  u.kind = UnitKind::GroupBox;
-  u.geometry = g;
-  u.caption = caption;
-  return u;
-}
-
 UnitSpec code_list(const char* name, int page) {
-  UnitSpec u;
-  u.name = name;
-  u.kind = UnitKind::ReportList;
-  u.parent = "选择夹1";
+  UnitSpec u = make_unit(name, UnitKind::ReportList, {5, 9, 454, 386}, {}, "选择夹1");
   u.tab_page = page;
-  u.geometry = {5, 9, 454, 386};
   u.columns = {{"编号", 50}, {"标题", 120}, {"序列号", 130}, {"金币", 70}, {"状态", 63}};
   u.multiple_selection = true;
   u.font_family = "微软雅黑";
   u.font_pixel_height = 12;
-  return u;
-}
-
-UnitSpec combo(const char* name, Geometry g) {
-  UnitSpec u;
-  u.name = name;
-  u.kind = UnitKind::ComboBox;
-  u.geometry = g;
   return u;
 }
 
@@ -68,7 +37,7 @@ WindowSpec build() {
       {"导出CDK", {{"导出未兑换"}, {"导出已兑换"}}},
   };
 
-  w.units.push_back(group("分组框1", {496, 8, 200, 152}, "①连接服务器"));
+  w.units.push_back(make_unit("分组框1", UnitKind::GroupBox, {496, 8, 200, 152}, "①连接服务器"));
   w.units.push_back(edit("编辑框1", {12, 20, 124, 24}, "127.0.0.1"));
   w.units.push_back(edit("编辑框4", {144, 20, 44, 24}, "3306"));
   w.units.push_back(edit("编辑框2", {12, 52, 176, 24}, "game"));
@@ -77,7 +46,7 @@ WindowSpec build() {
   w.units.push_back(password);
   w.units.push_back(button("按钮1", "分组框1", {13, 115, 176, 24}, "连接服务器", true));
 
-  w.units.push_back(group("分组框3", {496, 168, 200, 192}, "CDK管理"));
+  w.units.push_back(make_unit("分组框3", UnitKind::GroupBox, {496, 168, 200, 192}, "CDK管理"));
   w.units.push_back(button("按钮2", "分组框3", {16, 24, 80, 24}, "刷新CDK"));
   w.units.push_back(button("删除已领取CDK", "分组框3", {16, 120, 80, 24}, "删除已领取"));
   w.units.push_back(button("删除已领取CDK1", "分组框3", {16, 155, 80, 24}, "批量生产CDK"));
@@ -91,22 +60,16 @@ WindowSpec build() {
   w.units.push_back(button("按钮8", "", {496, 368, 96, 32}, "查询CDK"));
   w.units.push_back(button("按钮9", "", {600, 368, 96, 32}, "查询UID"));
 
-  w.units.push_back(group("分组框2", {8, 8, 480, 448}, ""));
-  UnitSpec tab;
-  tab.name = "选择夹1";
-  tab.kind = UnitKind::Tab;
-  tab.geometry = {16, 22, 464, 424};
+  w.units.push_back(make_unit("分组框2", UnitKind::GroupBox, {8, 8, 480, 448}));
+  UnitSpec tab = make_unit("选择夹1", UnitKind::Tab, {16, 22, 464, 424});
   tab.pages = {"未兑换", "已兑换"};
   w.units.push_back(tab);
   w.units.push_back(code_list("超级列表框1", 0));
   w.units.push_back(code_list("超级列表框2", 1));
-  w.units.push_back(combo("页码", {378, 432, 100, 20}));
-  w.units.push_back(combo("组合框1", {496, 432, 192, 20}));
+  w.units.push_back(make_unit("页码", UnitKind::ComboBox, {378, 432, 100, 20}));
+  w.units.push_back(make_unit("组合框1", UnitKind::ComboBox, {496, 432, 192, 20}));
 
-  UnitSpec dialog;
-  dialog.name = "通用对话框1";
-  dialog.kind = UnitKind::FileDialog;
-  dialog.geometry = {552, 160, 48, 32};
+  UnitSpec dialog = make_unit("通用对话框1", UnitKind::FileDialog, {552, 160, 48, 32});
   dialog.visible = false;
   w.units.push_back(dialog);
   return w;

@@ -17,17 +17,9 @@ WindowSpec loading_form() {
   w.outer_width = 331;
   w.outer_height = 94;
   w.topmost = true;
-  UnitSpec group;
-  group.name = "分组框1";
-  group.kind = UnitKind::GroupBox;
-  group.geometry = {8, 8, 312, 48};
-  UnitSpec bar;
-  bar.name = "进度条1";
-  bar.kind = UnitKind::ProgressBar;
-  bar.parent = "分组框1";
-  bar.geometry = {8, 14, 296, 24};
+  UnitSpec bar = make_unit("进度条1", UnitKind::ProgressBar, {8, 14, 296, 24}, {}, "分组框1");
   bar.range_maximum = 100;
-  w.units = {group, bar};
+  w.units = {make_unit("分组框1", UnitKind::GroupBox, {8, 8, 312, 48}), bar};
   return w;
 }
 

@@ -8,33 +8,19 @@ constexpr int kFieldLeft = 88;
 constexpr int kRowStep = 32;
 
 UnitSpec caption(const char* name, int row, const char* text) {
-  UnitSpec u;
-  u.name = name;
-  u.kind = UnitKind::Label;
-  u.geometry = {kLabelLeft, 8 + row * kRowStep, 80, 24};
-  u.caption = text;
+  UnitSpec u = make_unit(name, UnitKind::Label, {kLabelLeft, 8 + row * kRowStep, 80, 24}, text);
   u.align = TextAlign::Right;
   return u;
 }
 
 UnitSpec field(const char* name, int row, const char* content, bool integer_input = false) {
-  UnitSpec u;
-  u.name = name;
-  u.kind = UnitKind::EditBox;
-  u.geometry = {kFieldLeft, 8 + row * kRowStep, 360, 20};
-  u.caption = content;
-  u.align = TextAlign::Left;
+  UnitSpec u = make_unit(name, UnitKind::EditBox, {kFieldLeft, 8 + row * kRowStep, 360, 20}, content);
   u.integer_input = integer_input;
   return u;
 }
 
 UnitSpec help(const char* name, int top, const char* text) {
-  UnitSpec u;
-  u.name = name;
-  u.kind = UnitKind::Label;
-  u.geometry = {27, top, 422, 16};
-  u.caption = text;
-  u.align = TextAlign::Left;
+  UnitSpec u = make_unit(name, UnitKind::Label, {27, top, 422, 16}, text);
   u.red_text = true;
   return u;
 }
@@ -47,10 +33,7 @@ WindowSpec build() {
   w.outer_height = 556;
 
   w.units.push_back(caption("标签1", 0, "CdKey类型："));
-  UnitSpec type;
-  type.name = "组合框1";
-  type.kind = UnitKind::ComboBox;
-  type.geometry = {kFieldLeft, 8, 360, 20};
+  UnitSpec type = make_unit("组合框1", UnitKind::ComboBox, {kFieldLeft, 8, 360, 20});
   type.items = {{"普通CdKey", 0}, {"新手CdKey", 1}};
   type.selected_item = 0;
   w.units.push_back(type);

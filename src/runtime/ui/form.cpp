@@ -119,6 +119,16 @@ QWidget* make_unit(const UnitSpec& u, QWidget* parent) {
 
 }  // namespace
 
+UnitSpec make_unit(std::string name, UnitKind kind, Geometry geometry, std::string caption, std::string parent) {
+  UnitSpec u;
+  u.name = std::move(name);
+  u.kind = kind;
+  u.geometry = geometry;
+  u.caption = std::move(caption);
+  u.parent = std::move(parent);
+  return u;
+}
+
 FormWindow::FormWindow(const WindowSpec& form) : QWidget(nullptr) {
   setObjectName(QString::fromUtf8(form.name));
   setAttribute(Qt::WA_DeleteOnClose);

@@ -67,6 +67,10 @@ struct UnitSpec {
   int range_maximum = 100;
 };
 
+// A unit with the settings every form table gives; the kind's own settings are set on the result.
+UnitSpec make_unit(std::string name, UnitKind kind, Geometry geometry, std::string caption = {},
+                   std::string parent = {});
+
 struct MenuItemSpec {
   std::string caption;  // UTF-8
   bool visible = true;
