@@ -10,6 +10,7 @@
 #include "browser/loading_window.h"
 #include "connection/db_connection.h"
 #include "runtime/ui/form.h"
+#include "runtime/gbk_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/units.h"
 
@@ -20,7 +21,7 @@ constexpr int kUnredeemedPage = 0;
 constexpr int kRedeemedPage = 1;
 
 const std::string& all_titles_item() {
-  static const std::string t = gbk_from_utf8_literal("全部类型");
+  static const std::string t = gbk_from_utf8("全部类型");
   return t;
 }
 
@@ -38,7 +39,7 @@ void load_page(CodeState state) {
   ls.page_count = page_count_for(count_codes(db, state, ls.title_filter), ls.page_size);
   if (ls.page_count == 0) return;
   for (int n = 1; n <= ls.page_count; ++n) {
-    combo_add_item(pages, gbk_from_utf8_literal("第") + std::to_string(n) + gbk_from_utf8_literal("页"), n);
+    combo_add_item(pages, gbk_from_utf8("第") + std::to_string(n) + gbk_from_utf8("页"), n);
     if (n == ls.current_page) combo_select(pages, n - 1);
   }
   std::vector<CodeListRow> rows =

@@ -83,19 +83,13 @@ void bind_batch_window_handlers(FormWindow& main) {
 }
 
 void open_batch_window() {
-  if (FormWindow* open = batch_window()) {
-    open->bring_to_front();
-    return;
-  }
-  FormWindow* w = load_form(batch_window_form());
-  if (!w) return;
-  the_batch_window() = w;
-  w->query_close = [] { return on_batch_window_query_close(); };
-  QObject::connect(w, &QObject::destroyed, qApp, [] { on_batch_window_destroyed(); });
-  QObject::connect(w->unit<QPushButton>("生成CDK按钮"), &QPushButton::clicked, w,
-                   [] { start_template_production(); });
-  on_batch_window_created();
-  w->show();
+  load_form_once(the_batch_window(), batch_window_form(), [](FormWindow& w) {
+    w.query_close = [] { return on_batch_window_query_close(); };
+    QObject::connect(&w, &QObject::destroyed, qApp, [] { on_batch_window_destroyed(); });
+    QObject::connect(w.unit<QPushButton>("生成CDK按钮"), &QPushButton::clicked, &w,
+                     [] { start_template_production(); });
+    on_batch_window_created();
+  });
 }
 
 void on_batch_window_created() {}

@@ -82,18 +82,12 @@ void bind_new_cdk_handlers(FormWindow& main) {
 FormWindow* new_cdk_window() { return the_window().data(); }
 
 void open_new_cdk_window() {
-  if (FormWindow* open = the_window().data()) {
-    open->bring_to_front();
-    return;
-  }
-  FormWindow* w = load_form(new_cdk_window_form());
-  if (!w) return;
-  the_window() = w;
-  QObject::connect(w->unit<QLineEdit>("编辑框3"), &QLineEdit::textEdited, w, [] { autofill_new_cdk_item_fields(); });
-  QObject::connect(w->unit<QPushButton>("按钮3"), &QPushButton::clicked, w, [] { start_new_cdk_generation(); });
-  QObject::connect(w, &QObject::destroyed, qApp, [] { on_new_cdk_window_destroyed(); });
-  w->query_close = [] { return on_new_cdk_window_query_close(); };
-  w->show();
+  load_form_once(the_window(), new_cdk_window_form(), [](FormWindow& w) {
+    QObject::connect(w.unit<QLineEdit>("编辑框3"), &QLineEdit::textEdited, &w, [] { autofill_new_cdk_item_fields(); });
+    QObject::connect(w.unit<QPushButton>("按钮3"), &QPushButton::clicked, &w, [] { start_new_cdk_generation(); });
+    QObject::connect(&w, &QObject::destroyed, qApp, [] { on_new_cdk_window_destroyed(); });
+    w.query_close = [] { return on_new_cdk_window_query_close(); };
+  });
 }
 
 void autofill_new_cdk_item_fields() {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <thread>
 
+#include "runtime/gbk_text.h"
 #include "runtime/ui/qt_text.h"
 
 namespace cdk {
@@ -37,7 +38,7 @@ TEST(QtDialogs, WindowThreadBoxIsModalWithTheTitleAndNoOwner) {
     box->button(QMessageBox::Cancel)->click();
     checked = true;
   });
-  EXPECT_EQ(dialogs->message_box(gbk_from_utf8_literal("确定要删除全部序列号吗"), MessageButtons::OkCancel,
+  EXPECT_EQ(dialogs->message_box(gbk_from_utf8("确定要删除全部序列号吗"), MessageButtons::OkCancel,
                                  MessageIcon::None),
             MessageAnswer::Cancel);
   EXPECT_TRUE(checked);
@@ -47,7 +48,7 @@ TEST(QtDialogs, WorkerBoxBlocksOnlyTheWorker) {
   auto dialogs = make_qt_dialogs();
   std::atomic<int> answer{-1};
   std::thread worker([&] {
-    answer = static_cast<int>(dialogs->message_box_from_worker(gbk_from_utf8_literal("一次不能大于7000"),
+    answer = static_cast<int>(dialogs->message_box_from_worker(gbk_from_utf8("一次不能大于7000"),
                                                                MessageButtons::Ok, MessageIcon::Error));
   });
   // The window thread goes on handling events while the worker waits.

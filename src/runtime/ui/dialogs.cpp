@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 
+#include "runtime/gbk_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/units.h"
 #include "runtime/ui/window_thread.h"
@@ -138,7 +139,7 @@ MessageAnswer show_message(const std::string& gbk_text, MessageButtons buttons, 
 }
 
 MessageAnswer show_message_utf8(std::string_view utf8_text, MessageButtons buttons, MessageIcon icon) {
-  return show_message(gbk_from_utf8_literal(utf8_text), buttons, icon);
+  return show_message(gbk_from_utf8(utf8_text), buttons, icon);
 }
 
 std::unique_ptr<Dialogs> make_qt_dialogs() { return std::make_unique<QtDialogs>(); }

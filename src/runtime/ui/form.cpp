@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 
+#include "runtime/gbk_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/units.h"
 
@@ -88,7 +89,7 @@ QWidget* make_unit(const UnitSpec& u, QWidget* parent) {
     case UnitKind::ComboBox: {
       auto* c = new QComboBox(parent);
       c->setEditable(false);
-      for (const auto& item : u.items) combo_add_item(c, gbk_from_utf8_literal(item.text), item.value);
+      for (const auto& item : u.items) combo_add_item(c, gbk_from_utf8(item.text), item.value);
       combo_select(c, u.selected_item);
       return c;
     }
@@ -282,6 +283,20 @@ FormWindow* load_form(const WindowSpec& form) {
     pending = std::move(later);
   }
   return window;
+}
+
+FormWindow* load_form_once(QPointer<FormWindow>& open, const WindowSpec& form,
+                           const std::function<void(FormWindow&)>& bind) {
+  if (FormWindow* w = open.data()) {
+    w->bring_to_front();
+    return w;
+  }
+  FormWindow* w = load_form(form);
+  if (!w) return nullptr;
+  open = w;
+  bind(*w);
+  w->show();
+  return w;
 }
 
 }  // namespace cdk

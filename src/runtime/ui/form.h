@@ -3,6 +3,7 @@
 // parent, geometry, caption or initial content, settings) and its menus. Each
 // unit becomes a Qt widget whose objectName is the unit's name, so handlers
 // and tests address units by their form names.
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -133,5 +134,12 @@ class FormWindow : public QWidget {
 // Builds a window from its table; nullptr when the table is not a valid form
 // (a unit whose parent is unknown, or a name used twice).
 FormWindow* load_form(const WindowSpec& form);
+
+// Loads a window that may be open only once: when `open` still holds it, no
+// second one is made and the open one comes to the front (restored when
+// minimised). A new window gets bind(window) before it is shown. nullptr when
+// the form cannot be loaded.
+FormWindow* load_form_once(QPointer<FormWindow>& open, const WindowSpec& form,
+                           const std::function<void(FormWindow&)>& bind);
 
 }  // namespace cdk

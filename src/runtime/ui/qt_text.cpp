@@ -54,6 +54,4 @@ QString qt_keep_gbk(const QString& text) {
   return kept;
 }
 
-std::string gbk_from_utf8_literal(std::string_view utf8) { return gbk_from_utf8(utf8); }
-
 }  // namespace cdk

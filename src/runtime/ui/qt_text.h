@@ -18,7 +18,5 @@ QString qt_keep_gbk(const QString& text);
 
 // A UTF-8 literal of the sources as Qt text.
 inline QString qt_utf8(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-// A UTF-8 literal of the sources as GBK bytes.
-std::string gbk_from_utf8_literal(std::string_view utf8);
 
 }  // namespace cdk

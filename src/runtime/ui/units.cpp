@@ -17,6 +17,7 @@
 
 #include <limits>
 
+#include "runtime/gbk_text.h"
 #include "runtime/ui/qt_text.h"
 
 namespace cdk {
@@ -95,7 +96,7 @@ void set_unit_text(QWidget* unit, std::string_view gbk) {
   unit->setProperty(kShownProperty, shown_text(unit));
 }
 
-void set_unit_text_utf8(QWidget* unit, std::string_view utf8) { set_unit_text(unit, gbk_from_utf8_literal(utf8)); }
+void set_unit_text_utf8(QWidget* unit, std::string_view utf8) { set_unit_text(unit, gbk_from_utf8(utf8)); }
 
 EditBox::EditBox(QWidget* parent, bool integer_input) : QLineEdit(parent), integer_input_(integer_input) {
   setValidator(new GbkValidator(this));
