@@ -79,6 +79,7 @@ std::string make_hash_cdk_code(std::string_view batch_id, int index) {
   source.append(batch_id);
   append_int(source, index);
   std::string hex = md5_hex_upper(source);
+  if (hex.empty()) throw GeneratorFailure("MD5 digest failed");
   if (hex.size() > kCdkCodeLength) hex.resize(kCdkCodeLength);
   return hex;
 }

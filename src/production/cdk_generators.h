@@ -2,6 +2,7 @@
 // Codes (CdkCode) and batch tags (BatchId) of the production actions, and the
 // per-thread random generator they draw from.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,13 @@ namespace cdk {
 inline constexpr std::string_view CodeAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789";
 
 inline constexpr std::size_t kCdkCodeLength = 28;
+
+// The system's cryptographic generator or the digest failed: the action that
+// asked for the code fails; no weaker source stands in.
+class GeneratorFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // One draw from the calling thread's generator: lo + (v mod (hi - lo + 1))
 // with v a 32-bit value. lo must not be above hi.
@@ -38,6 +46,7 @@ std::string make_random_cdk_code();
 
 // The first 28 digits of the upper-case hexadecimal MD5 of the batch id
 // followed by the index in decimal (index 1 for the first code of an action).
+// Throws GeneratorFailure when the digest cannot be computed.
 std::string make_hash_cdk_code(std::string_view batch_id, int index);
 
 // Month, day, hour, minute and second without leading zeros, then one drawn

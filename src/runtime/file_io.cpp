@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 namespace cdk {
 
@@ -38,27 +40,43 @@ std::optional<std::string> read_whole_file(const std::string& path, std::size_t 
   return data;
 }
 
-bool write_whole_file(const std::string& path, std::string_view bytes, FileAccess access) {
-  mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  if (access == FileAccess::OwnerOnly && ::fchmod(fd, 0600) != 0) {
-    ::close(fd);
-    return false;
-  }
+namespace {
+
+bool write_all(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
       return false;
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  return ::close(fd) == 0;
+  return true;
+}
+
+mode_t process_umask() {
+  mode_t old = ::umask(0);
+  ::umask(old);
+  return old;
+}
+
+}  // namespace
+
+bool write_whole_file(const std::string& path, std::string_view bytes, FileAccess access) {
+  // The bytes go to a temporary file beside the target, renamed over it once
+  // complete, so a failed write never leaves the target emptied or cut short.
+  std::string temporary = path + ".XXXXXX";
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return false;
+  const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : (0666 & ~process_umask());
+  bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temporary.c_str());
+  return ok;
 }
 
 std::string program_folder() {

@@ -15,8 +15,9 @@ std::optional<std::string> read_whole_file(const std::string& path,
 
 enum class FileAccess { Default, OwnerOnly };
 
-// Creates or truncates the file and writes the bytes; true when all were written.
-// OwnerOnly makes the file readable and writable by its owner alone, also when it existed.
+// Replaces the file with the bytes, through a temporary file in the same folder
+// renamed over it: true when all were written; on false the file is as it was.
+// OwnerOnly makes the file readable and writable by its owner alone.
 bool write_whole_file(const std::string& path, std::string_view bytes, FileAccess access = FileAccess::Default);
 
 // The folder holding the running executable, without a trailing separator.
