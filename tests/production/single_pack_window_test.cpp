@@ -186,13 +186,16 @@ TEST_F(SinglePackWindowTest, TabReachesTheFormBehindTheVisibleUnits) {
   EXPECT_EQ(backward, expected);
 
   // The operator types into a field reached this way and presses a button from the keyboard.
-  while (focused_name() != "编辑框3") QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+  for (int i = 0; i < 40 && focused_name() != "编辑框3"; ++i)
+    QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(focused_name(), "编辑框3");
   QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(focused(), QStringLiteral("3037,1232,36"));
   EXPECT_EQ(lists(), (Texts{"1,1,1", "0,0,0", "0,0,0", "0,0,0", "0,0,0", "0,0,0"}));
   EXPECT_EQ(text("标签13"), note(3));
   EXPECT_EQ(boxes_->box_count(), 0u);
-  while (focused_name() != "按钮1") QTest::keyClick(focused(), Qt::Key_Tab);
+  for (int i = 0; i < 40 && focused_name() != "按钮1"; ++i) QTest::keyClick(focused(), Qt::Key_Tab);
+  ASSERT_EQ(focused_name(), "按钮1");
   QTest::keyClick(focused(), Qt::Key_Space);
   ASSERT_EQ(items().row_count(), 1);
   EXPECT_EQ(row(0), (Texts{"3037,1232,36", "1,1,1", "0,0,0", "0,0,0", "0,0,0", "0,0,0", "0,0,0"}));
