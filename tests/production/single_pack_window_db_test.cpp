@@ -20,7 +20,6 @@
 #include "production/cdk_generators.h"
 #include "runtime/gbk_text.h"
 #include "runtime/local_clock.h"
-#include "runtime/ui/qt_text.h"
 #include "support/gui/main_window_fixture.h"
 
 namespace cdk {
