@@ -1,12 +1,13 @@
 #include "browser/redeemer_list.h"
 
+#include "browser/code_list_columns.h"
 #include "runtime/gbk_text.h"
 
 namespace cdk {
 namespace {
 
 constexpr std::string_view kRedeemedSuffix = "\xB6\xD2\xBB\xBB";  // 兑换
-constexpr size_t kStatusColumn = 4;
+constexpr size_t kStatusColumn = code_list_column::state;
 
 }  // namespace
 

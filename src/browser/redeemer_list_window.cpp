@@ -5,19 +5,20 @@
 
 #include <vector>
 
+#include "browser/code_list_columns.h"
 #include "browser/redeemer_list.h"
 #include "browser/redeemer_list_form.h"
 #include "runtime/gbk_text.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
 #include "runtime/ui/grid.h"
+#include "runtime/ui/main_window_handle.h"
 #include "runtime/ui/units.h"
 
 namespace cdk {
 namespace {
 
-constexpr int kStatusColumn = 4;
-constexpr int kCodeColumn = 2;  // of the grid
+constexpr int kGridCodeColumn = 2;  // 序列号
 
 QPointer<FormWindow>& the_redeemer_window() {
   static QPointer<FormWindow> w;
@@ -32,7 +33,7 @@ Grid* redeemer_grid() {
 std::vector<CodeListRow> rows_of(const ReportList& list) {
   std::vector<CodeListRow> rows(static_cast<size_t>(list.row_count()));
   for (int r = 0; r < list.row_count(); ++r)
-    for (int c = 0; c <= kStatusColumn; ++c) rows[static_cast<size_t>(r)].push_back(list.cell(r, c));
+    for (int c = 0; c <= code_list_column::state; ++c) rows[static_cast<size_t>(r)].push_back(list.cell(r, c));
   return rows;
 }
 
@@ -41,12 +42,13 @@ std::vector<CodeListRow> rows_of(const ReportList& list) {
 FormWindow* redeemer_list_window() { return the_redeemer_window().data(); }
 
 void bind_redeemer_list_handlers(FormWindow& main) {
-  const ReportList* redeemed = main.unit<ReportList>("超级列表框2");
-  QObject::connect(main.menu_item("兑换右键", "查看兑换人"), &QAction::triggered, &main,
-                   [redeemed] { show_redeemer_list(*redeemed); });
+  QObject::connect(main.menu_item("兑换右键", "查看兑换人"), &QAction::triggered, &main, [] { show_redeemer_list(); });
 }
 
-void show_redeemer_list(const ReportList& redeemed) {
+void show_redeemer_list() {
+  FormWindow* main = main_window();
+  if (!main) return;
+  const ReportList& redeemed = *main->unit<ReportList>("超级列表框2");
   const bool was_open = redeemer_list_window() != nullptr;
   FormWindow* w = load_form_once(the_redeemer_window(), redeemer_list_window_form(), [](FormWindow& window) {
     QObject::connect(window.unit<Grid>("高级表格1"), &Grid::clicked, &window, [] { copy_code_from_grid(); });
@@ -56,7 +58,7 @@ void show_redeemer_list(const ReportList& redeemed) {
   // The earlier list leaves no row and no column behind.
   if (was_open) redeemer_grid()->reset_to_form();
 
-  const std::string status = redeemed.cell(redeemed.first_selected_row(), kStatusColumn);
+  const std::string status = redeemed.cell(redeemed.first_selected_row(), code_list_column::state);
   setup_redeemer_grid(redeemer_uid(status));
   for (const RedeemerGridRow& row : rows_of_redeemer(rows_of(redeemed), status))
     add_redeemer_grid_row(row[0], row[1], row[2], row[3]);
@@ -99,7 +101,7 @@ void copy_code_from_grid() {
   if (!grid) return;
   const int row = grid->focus_row();
   if (row < 0) return;
-  dialogs().set_clipboard_text(grid->cell(row, kCodeColumn));
+  dialogs().set_clipboard_text(grid->cell(row, kGridCodeColumn));
 }
 
 }  // namespace cdk

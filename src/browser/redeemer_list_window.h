@@ -6,14 +6,13 @@
 namespace cdk {
 
 class FormWindow;
-class ReportList;
 
 // Binds the redeemed list's menu item "查看兑换人".
 void bind_redeemer_list_handlers(FormWindow& main);
 
-// Opens the one window (or refills the open one) for the account of the
-// redeemed list's first selected row.
-void show_redeemer_list(const ReportList& redeemed);
+// Opens the one window (or refills the open one) for the account of the main
+// window's redeemed list's first selected row.
+void show_redeemer_list();
 // The open window, else nullptr.
 FormWindow* redeemer_list_window();
 

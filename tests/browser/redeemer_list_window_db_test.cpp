@@ -119,10 +119,12 @@ TEST_F(RedeemerListTest, OpeningAgainRefillsTheOneWindowAndTheListIsASnapshot) {
   const Rows second{{"4", "D", code(4), "4"}, {"2", "B", code(2), "2"}};
   EXPECT_EQ(grid_rows(), second);
 
-  // The listed codes deleted and the main window's lists loaded again: the open list keeps them.
-  admin().exec("delete from `taiwan_dozizu`.`new_cdk` where `CReward`='8888'");
-  press("按钮2");
-  choose_tab(1);
+  // The listed codes deleted in the main window: the open list keeps them.
+  redeemed().select_row(row_of(2));
+  redeemed().select_row(row_of(4), true);
+  main().menu_item("兑换右键", "删除该条")->trigger();
+  EXPECT_EQ(boxes->texts().back(), "删除成功");
+  EXPECT_EQ(admin().row_count("where `CReward`='8888'"), 0);
   ASSERT_EQ(redeemed().row_count(), 2);
   EXPECT_EQ(grid_rows(), second);
   EXPECT_EQ(title(), "8888" + kTitleSuffix);
