@@ -78,7 +78,7 @@ void setup_redeemer_grid(const std::string& uid) {
   for (const auto& c : columns) {
     const int at = grid->column_count();
     grid->insert_column(at, gbk_from_utf8(c.header));
-    grid->set_column_width_px(at, c.width);
+    grid->setColumnWidth(at, c.width);
   }
   grid->set_header_alignment(0, grid->column_count() - 1, TextAlign::Centre);
   for (int c = form_columns - 1; c >= 0; --c) grid->delete_column(c);

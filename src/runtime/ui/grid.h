@@ -55,7 +55,6 @@ class Grid : public QTableView {
   int column_count() const { return model_->columnCount(); }
   // A column with that header text before column `at` (at == column_count() appends).
   void insert_column(int at, std::string_view gbk_header);
-  void set_column_width_px(int column, int width) { setColumnWidth(column, width); }
   void delete_column(int column) { model_->delete_column(column); }
   // The header texts of columns first to last.
   void set_header_alignment(int first, int last, TextAlign align);
