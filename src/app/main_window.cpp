@@ -13,6 +13,7 @@
 #include "browser/code_lists_window.h"
 #include "browser/list_menus_window.h"
 #include "browser/list_state.h"
+#include "browser/redeemer_list_window.h"
 #include "connection/settings_file.h"
 #include "production/batch_window.h"
 #include "production/new_cdk_window.h"
@@ -53,6 +54,7 @@ void bind_main_window_handlers(FormWindow* w) {
   bind_new_cdk_handlers(*w);
   bind_batch_window_handlers(*w);
   bind_list_action_handlers(*w);
+  bind_redeemer_list_handlers(*w);
 }
 
 }  // namespace
