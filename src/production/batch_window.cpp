@@ -12,6 +12,7 @@
 #include "connection/db_connection.h"
 #include "production/batch_form.h"
 #include "production/single_pack_window.h"
+#include "production/template_files_window.h"
 #include "production/template_production.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
@@ -89,6 +90,7 @@ void open_batch_window() {
     QObject::connect(&w, &QObject::destroyed, qApp, [] { on_batch_window_destroyed(); });
     QObject::connect(w.unit<QPushButton>("生成CDK按钮"), &QPushButton::clicked, &w,
                      [] { start_template_production(); });
+    bind_template_file_handlers(w);
     bind_single_pack_handlers(w);
     on_batch_window_created();
   });
