@@ -31,68 +31,84 @@ const std::string& too_many_codes_warning() {
   static const std::string t = gbk_from_utf8("错误 不可输入10个以上的道具，亲测会卡死角色(不信你自己试试，曹 好像跟骗你似的)");
   return t;
 }
+
 const std::string& empty_code_warning() {
   static const std::string t = gbk_from_utf8("眼瞎？输入了一个空代码看不见？");
   return t;
 }
+
 const std::string& item_list_full_text() {
   static const std::string t = gbk_from_utf8("物品已大上限");
   return t;
 }
+
 const std::string& no_row_selected_text() {
   static const std::string t = gbk_from_utf8("请选择要删除的物品");
   return t;
 }
+
 const std::string& empty_item_list_text() {
   static const std::string t = gbk_from_utf8("至少添加一条物品");
   return t;
 }
+
 const std::string& production_failed_text() {
   static const std::string t = gbk_from_utf8("制作失败！");
   return t;
 }
 
 namespace {
+
 const std::string& no_codes_text() {
   static const std::string t = gbk_from_utf8("请输入代码");
   return t;
 }
+
 const std::string& no_counts_text() {
   static const std::string t = gbk_from_utf8("请输入数量");
   return t;
 }
+
 const std::string& no_streng_text() {
   static const std::string t = gbk_from_utf8("请输入强化");
   return t;
 }
+
 const std::string& no_forging_text() {
   static const std::string t = gbk_from_utf8("请输入锻造");
   return t;
 }
+
 const std::string& no_rednum_text() {
   static const std::string t = gbk_from_utf8("请输入红字数值");
   return t;
 }
+
 const std::string& single_too_many_text() {
   static const std::string t = gbk_from_utf8("错误 麻痹都给你说了不准超过10个道具，眼瞎是不是？？？还要生成？？？生成个打大几吧...");
   return t;
 }
+
 const std::string& single_empty_code_text() {
   static const std::string t = gbk_from_utf8("眼瞎？？？？？？？？？输入了一个空代码看不见？？？？？？？？？还要生成？？？生成个打大几吧...");
   return t;
 }
+
 const std::string& note_before() {
   static const std::string t = gbk_from_utf8("已经输入了：");
   return t;
 }
+
 const std::string& note_after() {
   static const std::string t = gbk_from_utf8("个代码，建议不能超过10个，亲测角色卡死");
   return t;
 }
+
 const std::string& produced_before() {
   static const std::string t = gbk_from_utf8("成功生成");
   return t;
 }
+
 const std::string& produced_after() {
   static const std::string t = gbk_from_utf8("条CdKey");
   return t;
@@ -223,9 +239,10 @@ int insert_hash_codes(DbConnection& db, const SinglePackValues& values, std::str
   const SingleInsertParts parts = single_insert_parts(db, values, batch_id);
   std::string statement;
   int successes = 0;
-  for (int32_t i = 1; i <= count; ++i) {
+  // 64 bits, so a count of INT32_MAX still ends.
+  for (int64_t i = 1; i <= count; ++i) {
     statement = parts.before_code;
-    statement += db.quote(make_hash_cdk_code(batch_id, i, salt));
+    statement += db.quote(make_hash_cdk_code(batch_id, static_cast<int>(i), salt));
     statement += parts.after_code;
     if (db.db_execute(statement)) ++successes;
   }
