@@ -11,6 +11,8 @@
 
 #include "app/connection_panel_window.h"
 #include "app/main_window_form.h"
+#include "browser/batch_delete_window.h"
+#include "browser/code_export_window.h"
 #include "browser/code_lists_window.h"
 #include "browser/list_state.h"
 #include "connection/settings_file.h"
@@ -57,6 +59,8 @@ void bind_main_window_handlers(FormWindow* w) {
   bind_code_list_handlers(*w);
   bind_new_cdk_handlers(*w);
   bind_batch_window_handlers(*w);
+  bind_batch_delete_handlers(*w);
+  bind_code_export_handlers(*w);
 }
 
 }  // namespace
