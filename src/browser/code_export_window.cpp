@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QPointer>
 #include <QPushButton>
 
 #include <atomic>
@@ -11,11 +10,13 @@
 #include <thread>
 
 #include "browser/code_export.h"
+#include "browser/code_list_columns.h"
 #include "browser/loading_window.h"
 #include "connection/db_connection.h"
 #include "runtime/file_io.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
+#include "runtime/ui/main_window_handle.h"
 #include "runtime/ui/units.h"
 #include "runtime/ui/window_thread.h"
 
@@ -24,16 +25,10 @@ namespace {
 
 std::atomic<int> running{0};
 
-// The main window whose units the exports read; set when its handlers are bound.
-QPointer<FormWindow>& the_main() {
-  static QPointer<FormWindow> w;
-  return w;
-}
-
 constexpr std::string_view kExportFailed = "导出CDK失败";
 
 void export_list(const char* list_name) {
-  FormWindow* w = the_main().data();
+  FormWindow* w = main_window();
   if (!w) return;
   auto* dialog = w->unit<FileDialogUnit>("通用对话框1");
   dialog->kind = FileDialogUnit::Kind::Save;
@@ -44,7 +39,8 @@ void export_list(const char* list_name) {
   const ReportList* list = w->unit<ReportList>(list_name);
   std::string text;
   const int n = list->row_count();
-  for (int r = 0; r < n; ++r) append_code_export_line(text, list->cell(r, 1), list->cell(r, 2));
+  for (int r = 0; r < n; ++r)
+    append_code_export_line(text, list->cell(r, code_list_column::title), list->cell(r, code_list_column::code));
   if (!write_whole_file(*path, text)) show_message_utf8(kExportFailed);
 }
 
@@ -74,7 +70,6 @@ class LoadingWindowSink final : public ExportAllSink {
 }  // namespace
 
 void bind_code_export_handlers(FormWindow& main) {
-  the_main() = &main;
   QObject::connect(main.unit<QPushButton>("按钮4"), &QPushButton::clicked, &main, [] { export_current_page(); });
   QObject::connect(main.unit<QPushButton>("删除已领取CDK2"), &QPushButton::clicked, &main,
                    [] { start_export_all(); });
@@ -85,7 +80,7 @@ void bind_code_export_handlers(FormWindow& main) {
 }
 
 void export_current_page() {
-  FormWindow* w = the_main().data();
+  FormWindow* w = main_window();
   if (!w) return;
   // Always the unredeemed list, whichever tab page is shown.
   if (w->unit<ReportList>("超级列表框1")->row_count() == 0) {
@@ -99,7 +94,7 @@ void export_unredeemed_list() { export_list("超级列表框1"); }
 void export_redeemed_list() { export_list("超级列表框2"); }
 
 void start_export_all() {
-  FormWindow* w = the_main().data();
+  FormWindow* w = main_window();
   if (!w) return;
   if (show_message_utf8("即将导出列表框内CDK,耗时较长,是否继续？", MessageButtons::YesNo) != MessageAnswer::Yes) return;
   auto* dialog = w->unit<FileDialogUnit>("通用对话框1");
