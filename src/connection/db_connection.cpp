@@ -259,8 +259,9 @@ bool DbConnection::db_connect(const std::string& host, const std::string& user, 
 bool DbConnection::is_connected() const { return handle_.load() != nullptr; }
 
 bool DbConnection::fits_in_packet(uint64_t statement_bytes) const {
-  // The packet holds the command byte and the statement.
-  return statement_bytes < max_allowed_packet_.load();
+  // The packet holds the command byte and the statement, and the server
+  // refuses one that reaches the limit (measured on MariaDB 10.11).
+  return statement_bytes + 1 < max_allowed_packet_.load();
 }
 
 bool DbConnection::db_execute(std::string_view statement) {
