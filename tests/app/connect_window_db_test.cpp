@@ -99,6 +99,7 @@ TEST_F(ConnectTest, AServerThatNeverAnswersFailsWithinTheConnectTimeout) {
   ::close(listener);
 
   EXPECT_EQ(boxes->texts(), (std::vector<std::string>{"失败", "数据库未连接！"}));
+  expect_plain_boxes();
   EXPECT_LT(waited, std::chrono::seconds(15));
   EXPECT_TRUE(panel_enabled());
   EXPECT_TRUE(main().unit<QPushButton>("按钮1")->isEnabled());

@@ -96,7 +96,10 @@ TEST(RandomCdkCode, SymbolsAreUniformOverTheAlphabet) {
   }
   const double expected = double{kCodes} * kCdkCodeLength / CodeAlphabet.size();
   double chi_square = 0;
-  for (int64_t n : counts) chi_square += (static_cast<double>(n) - expected) * (static_cast<double>(n) - expected) / expected;
+  for (int64_t n : counts) {
+    const double off = static_cast<double>(n) - expected;
+    chi_square += off * off / expected;
+  }
   // The value an honest generator exceeds with a probability of 1e-6 at 34 degrees of freedom.
   EXPECT_LT(chi_square, 88.38);
 }

@@ -366,8 +366,10 @@ TEST_F(NewCdkWindowTest, ThirteenDistinctFieldsLandInTheirOwnColumns) {
       {"CStreng", "55"},   {"CForging", "666"}, {"CRedtype", "9999"}, {"CRednum", "77777"}, {"CLock", "1010"},
       {"CDbi", "1111"},    {"CDdian", "1212"},
   };
-  for (const test::DbRow& r : rows)
-    for (const auto& [column, value] : expected) EXPECT_EQ(utf8_from_gbk(r.at(column).value_or("NULL")), value) << column;
+  for (const test::DbRow& r : rows) {
+    for (const auto& [column, value] : expected)
+      EXPECT_EQ(utf8_from_gbk(r.at(column).value_or("NULL")), value) << column;
+  }
   EXPECT_EQ(rows[0].at("CIMEI"), rows[1].at("CIMEI"));
   EXPECT_NE(rows[0].at("CCdk"), rows[1].at("CCdk"));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace cdk::test {
 
@@ -23,11 +24,10 @@ StatementLog::~StatementLog() {
 
 std::vector<std::string> StatementLog::statements() {
   // user_host reads "user[user] @ host [address]"; the log table keeps rows in arrival order.
+  const std::string sql = "select argument from mysql.general_log where command_type='Query' and user_host like " +
+                          admin_.quote(user_ + "[%");
   std::vector<std::string> out;
-  for (auto& v : admin_.query_column("select argument from mysql.general_log where command_type='Query' and user_host like " +
-                                     admin_.quote(user_ + "[%"))) {
-    out.push_back(v.value_or(""));
-  }
+  for (auto& v : admin_.query_column(sql)) out.push_back(v.value_or(""));
   return out;
 }
 
