@@ -10,6 +10,8 @@
 
 #include "app/connection_panel_window.h"
 #include "app/main_window_form.h"
+#include "browser/batch_delete_window.h"
+#include "browser/code_export_window.h"
 #include "browser/code_lists_window.h"
 #include "browser/list_menus_window.h"
 #include "browser/list_state.h"
@@ -55,6 +57,8 @@ void bind_main_window_handlers(FormWindow* w) {
   bind_batch_window_handlers(*w);
   bind_list_action_handlers(*w);
   bind_redeemer_list_handlers(*w);
+  bind_batch_delete_handlers(*w);
+  bind_code_export_handlers(*w);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "browser/loading_window.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
 #include <QProgressBar>
+
+#include <chrono>
 
 #include "runtime/ui/form.h"
 #include "runtime/ui/units.h"
@@ -27,6 +31,7 @@ WindowSpec loading_form() {
 struct Shared {
   QPointer<FormWindow> window;
   int users = 0;
+  std::chrono::steady_clock::time_point painted;
 };
 Shared& shared() {
   static Shared s;
@@ -36,6 +41,21 @@ Shared& shared() {
 QProgressBar* bar() {
   FormWindow* w = shared().window.data();
   return w ? w->unit<QProgressBar>("进度条1") : nullptr;
+}
+
+// A page load keeps the window thread from its event loop, and Qt draws a
+// newly shown window only after the window system has exposed it: the window
+// is painted by handling the pending events here. User input stays queued, so
+// no click or key can re-enter a handler in the middle of the load. Only for
+// a use on the window thread: a worker's use runs inside the event loop already.
+constexpr auto kPaintInterval = std::chrono::milliseconds(30);
+
+void paint_pending(bool moved_only) {
+  Shared& s = shared();
+  const auto now = std::chrono::steady_clock::now();
+  if (moved_only && now - s.painted < kPaintInterval) return;
+  s.painted = now;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace
@@ -50,6 +70,7 @@ LoadingWindowUse::LoadingWindowUse() {
       s.window->show();
     }
   });
+  if (on_window_thread()) paint_pending(false);
 }
 
 LoadingWindowUse::~LoadingWindowUse() {
@@ -67,12 +88,14 @@ void LoadingWindowUse::set_maximum(int maximum) {
   run_on_window_thread([maximum] {
     if (QProgressBar* b = bar()) progress_set_maximum(b, maximum);
   });
+  if (on_window_thread()) paint_pending(true);
 }
 
 void LoadingWindowUse::set_position(int position) {
   run_on_window_thread([position] {
     if (QProgressBar* b = bar()) progress_set_position(b, position);
   });
+  if (on_window_thread()) paint_pending(true);
 }
 
 int loading_window_maximum() {

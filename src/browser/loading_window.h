@@ -2,7 +2,10 @@
 // LoadingWindow, the small progress window of the list loads and the export of
 // all codes. There is one such window: every use opens it or joins the open
 // one, and it closes when the last use ends, so a load never closes it under
-// a running export or the reverse. Uses may come from any thread.
+// a running export or the reverse. Uses may come from any thread. A use on the
+// window thread paints the window when it opens and, a few dozen times a
+// second at most, when its bar moves (the one place that handles events
+// outside the event loop, user input excluded).
 namespace cdk {
 
 class LoadingWindowUse {

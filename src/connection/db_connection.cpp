@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -169,6 +170,19 @@ bool speaks_gbk(MYSQL* handle) {
   return name && std::strcmp(name, "gbk") == 0;
 }
 
+// The server's max_allowed_packet, or 0 when it cannot be read.
+uint64_t read_max_allowed_packet(MYSQL* handle) {
+  static constexpr std::string_view query = "select @@max_allowed_packet";
+  if (mysql_real_query(handle, query.data(), static_cast<unsigned long>(query.size())) != 0) return 0;
+  MYSQL_RES* result = mysql_store_result(handle);
+  if (!result) return 0;
+  uint64_t value = 0;
+  MYSQL_ROW row = mysql_fetch_row(result);
+  if (row && row[0]) value = std::strtoull(row[0], nullptr, 10);
+  mysql_free_result(result);
+  return value;
+}
+
 bool is_gbk_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
 
 // mysql_real_escape_string's rules for a GBK connection: whole double-byte
@@ -221,19 +235,34 @@ bool DbConnection::db_connect(const std::string& host, const std::string& user, 
   // A lost connection stays lost: every later statement fails.
   my_bool reconnect = 0;
   mysql_options(handle, MYSQL_OPT_RECONNECT, &reconnect);
+  // A peer that accepts and never greets would hold the window thread for
+  // good. No read timeout: the client library drops the connection on one.
+  const unsigned int timeout = kConnectTimeoutSeconds;
+  mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
   bool ok = mysql_real_connect(handle, text_or_none(host), text_or_none(user), text_or_none(password), nullptr,
                                static_cast<unsigned int>(port), nullptr, 0) != nullptr;
   if (ok && !speaks_gbk(handle)) ok = mysql_set_character_set(handle, "gbk") == 0 && speaks_gbk(handle);
+  const uint64_t packet_limit = ok ? read_max_allowed_packet(handle) : 0;
+  ok = ok && packet_limit > 0;
   if (ok) {
     std::lock_guard lock(mutex_);
-    MYSQL* none = nullptr;
-    if (handle_.compare_exchange_strong(none, handle)) return true;
+    if (handle_.load() == nullptr) {
+      max_allowed_packet_ = packet_limit;
+      handle_ = handle;
+      return true;
+    }
   }
   mysql_close(handle);
   return false;
 }
 
 bool DbConnection::is_connected() const { return handle_.load() != nullptr; }
+
+bool DbConnection::fits_in_packet(uint64_t statement_bytes) const {
+  // The packet holds the command byte and the statement, and the server
+  // refuses one that reaches the limit (measured on MariaDB 10.11).
+  return statement_bytes + 1 < max_allowed_packet_.load();
+}
 
 bool DbConnection::db_execute(std::string_view statement) {
   // Declared before the lock, so an earlier result is released after unlocking.
@@ -245,7 +274,7 @@ bool DbConnection::db_execute(std::string_view statement) {
     pending_.erase(pending);
   }
   MYSQL* handle = handle_.load();
-  if (!handle) return false;
+  if (!handle || !fits_in_packet(statement.size())) return false;
   if (mysql_real_query(handle, statement.data(), static_cast<unsigned long>(statement.size())) != 0) return false;
   MYSQL_RES* stored = mysql_store_result(handle);
   bool ok = stored != nullptr || mysql_field_count(handle) == 0;

@@ -73,14 +73,25 @@ class DbConnection {
   // Connects without a default database, socket name or client flags; empty
   // texts are passed as none so the client library's defaults apply, port 0
   // is its default port. The connection speaks GBK; a server that does not
-  // take GBK fails the connect. Once connected, the handle is never replaced:
-  // a further call returns false and leaves the connection as it is.
+  // take GBK fails the connect, and so does one that has not answered within
+  // kConnectTimeoutSeconds or does not tell its packet limit. Once connected,
+  // the handle is never replaced: a further call returns false and leaves the
+  // connection as it is.
   bool db_connect(const std::string& host, const std::string& user, const std::string& password, int port);
   bool is_connected() const;
 
+  static constexpr unsigned kConnectTimeoutSeconds = 10;
+
+  // The server's max_allowed_packet, read once when connecting; 0 without a connection.
+  uint64_t max_allowed_packet() const { return max_allowed_packet_.load(); }
+  // Whether a statement of that many bytes may be sent. The server ends a
+  // session that sends a larger packet, and ours is never reopened.
+  bool fits_in_packet(uint64_t statement_bytes) const;
+
   // Sends the statement; true when the server accepted it. A result with rows
   // becomes the calling thread's pending result, replacing an unclaimed one;
-  // a failing statement leaves none.
+  // a failing statement leaves none. A statement that does not fit in the
+  // server's packet is not sent and fails.
   bool db_execute(std::string_view statement);
   // The calling thread's pending result, handed over once; nullptr when the
   // last statement returned no rows or failed.
@@ -98,6 +109,7 @@ class DbConnection {
  private:
   mutable std::mutex mutex_;
   std::atomic<st_mysql*> handle_{nullptr};  // used only under mutex_; read alone by is_connected
+  std::atomic<uint64_t> max_allowed_packet_{0};  // set once, before handle_
   // Keyed by a number each thread draws once, never reused, so a new thread
   // can never be handed a result of a finished one.
   std::unordered_map<uint64_t, std::unique_ptr<QueryResult>> pending_;

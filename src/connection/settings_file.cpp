@@ -82,14 +82,19 @@ std::string settings_tag(std::string_view key_text) {
 }
 
 std::string encipher_settings_text(std::string_view plain, std::string_view key_text) {
+  // A file without its tag would be foreign to every later reading.
+  const std::string tag = settings_tag(key_text);
+  if (tag.empty()) return {};
   std::string scrambled(plain);
   for (char& b : scrambled) b = static_cast<char>(static_cast<uint8_t>(b) ^ settings_xor_byte());
-  return bytes_to_hex_text(scrambled) + settings_tag(key_text);
+  return bytes_to_hex_text(scrambled) + tag;
 }
 
 std::string decipher_settings_text(std::string_view file_text, std::string_view key_text) {
   std::string_view tail = file_text.size() > kTagLength ? file_text.substr(file_text.size() - kTagLength) : file_text;
-  if (tail != settings_tag(key_text)) return {};
+  // Without a digest no file can be told to be ours.
+  const std::string tag = settings_tag(key_text);
+  if (tag.empty() || tail != tag) return {};
   size_t hex_length = file_text.size() >= kTagLength ? file_text.size() - kTagLength : 0;
   std::string bytes = hex_text_to_bytes(file_text.substr(0, hex_length));
   for (char& b : bytes) b = static_cast<char>(static_cast<uint8_t>(b) ^ settings_xor_byte());
@@ -111,8 +116,9 @@ std::optional<ConnectionSettings> read_settings_file(const std::string& path) {
 }
 
 bool write_settings_file(const std::string& path, const ConnectionSettings& settings) {
-  return write_whole_file(path, encipher_settings_text(join_settings_text(settings), settings_key_text()),
-                          FileAccess::OwnerOnly);
+  const std::string content = encipher_settings_text(join_settings_text(settings), settings_key_text());
+  if (content.empty()) return false;
+  return write_whole_file(path, content, FileAccess::OwnerOnly);
 }
 
 }  // namespace cdk

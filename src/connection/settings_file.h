@@ -16,9 +16,10 @@ namespace cdk {
 uint8_t settings_xor_byte();
 std::string_view settings_key_text();
 
-// The file content for a plain settings text.
+// The file content for a plain settings text; empty when the tag cannot be computed.
 std::string encipher_settings_text(std::string_view plain, std::string_view key_text);
-// The plain text of a file's content, or an empty text when the tag does not match.
+// The plain text of a file's content, or an empty text when the tag does not
+// match or cannot be computed.
 std::string decipher_settings_text(std::string_view file_text, std::string_view key_text);
 
 // Nine characters: the 3rd to the 11th digit of MD5(key_text), upper case; empty when MD5 fails.
@@ -39,7 +40,8 @@ std::string settings_file_path();
 
 // The four fields of the file, or nothing when it is missing, foreign or does not hold exactly four.
 std::optional<ConnectionSettings> read_settings_file(const std::string& path);
-// Writes the file (owner-only access); the outcome is returned but callers need not look at it.
+// Writes the file (owner-only access); the outcome is returned but callers need
+// not look at it. Fails, leaving the file as it was, when the tag cannot be computed.
 bool write_settings_file(const std::string& path, const ConnectionSettings& settings);
 
 }  // namespace cdk

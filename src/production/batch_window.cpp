@@ -14,6 +14,7 @@
 #include "production/single_pack_window.h"
 #include "production/template_files_window.h"
 #include "production/template_production.h"
+#include "runtime/exception_barrier.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
 #include "runtime/ui/units.h"
@@ -109,6 +110,8 @@ void start_template_production() {
   if (!w || template_running.exchange(true)) return;
   set_unit_text(w->unit<QLabel>("标签14"), template_start_text());
   w->unit<DrawingBoard>("画板1")->write_line(template_start_text());
+  // The bar shows this run from its start, not the last run's position.
+  progress_set_position(w->unit<QProgressBar>("进度条1"), 0);
   try {
     std::thread(template_thread_entry).detach();
   } catch (const std::system_error&) {
@@ -119,16 +122,21 @@ void start_template_production() {
 
 void template_thread_entry() {
   WindowRunSink sink;
-  std::string text;
-  run_on_window_thread([&] {
-    if (FormWindow* w = batch_window()) {
-      sink.attach(*w);
-      text = unit_text(w->unit<TextEditor>("编辑框11"));
-    }
+  TemplateRunEnd end = TemplateRunEnd::Normal;
+  const bool finished = ran_without_throwing([&] {
+    std::string text;
+    run_on_window_thread([&] {
+      if (FormWindow* w = batch_window()) {
+        sink.attach(*w);
+        text = unit_text(w->unit<TextEditor>("编辑框11"));
+      }
+    });
+    end = produce_from_template(program_connection(), text, sink);
   });
-  TemplateRunEnd end = produce_from_template(program_connection(), text, sink);
+  // A run that threw ends as a failed pack does, without the completion text.
+  if (!finished) ran_without_throwing([&] { sink.board_line(template_pack_failed_line()); });
   run_on_window_thread([&] { sink.detach(); });
-  if (end == TemplateRunEnd::Normal) template_finished = true;
+  if (finished && end == TemplateRunEnd::Normal) template_finished = true;
   template_running = false;
 }
 

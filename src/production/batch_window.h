@@ -28,6 +28,8 @@ void on_batch_window_destroyed();
 // Starts a run on a worker unless one is going on.
 void start_template_production();
 // The worker: reads the template editor once, then produces every pack.
+// Anything thrown outside a pack ends the run with a "制作失败！" line, as
+// after a failed pack, and no completion text.
 void template_thread_entry();
 
 }  // namespace cdk

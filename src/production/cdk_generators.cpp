@@ -1,5 +1,7 @@
 #include "production/cdk_generators.h"
 
+#include <openssl/rand.h>
+
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -32,6 +34,26 @@ inline uint32_t pcg_next(uint64_t& state) {
 thread_local uint64_t thread_state = pcg_seeded(1);
 
 std::atomic<uint32_t> seed_offset{0};
+
+// Bytes from the system's cryptographic generator, drawn in blocks: one call
+// per few hundred codes keeps a pack of 7000 fast. Constant-initialised.
+constexpr size_t kRandomPoolBytes = 4096;
+thread_local unsigned char random_pool[kRandomPoolBytes];
+thread_local size_t random_pool_used = kRandomPoolBytes;
+
+// The largest multiple of the alphabet's size that fits in a byte: bytes from
+// it up are thrown away, so every symbol is equally likely.
+constexpr unsigned kSymbolBytesLimit = 256 / CodeAlphabet.size() * CodeAlphabet.size();
+
+unsigned char next_random_byte() {
+  if (random_pool_used == kRandomPoolBytes) {
+    if (RAND_bytes(random_pool, static_cast<int>(kRandomPoolBytes)) != 1) {
+      throw GeneratorFailure("the system's random generator failed");
+    }
+    random_pool_used = 0;
+  }
+  return random_pool[random_pool_used++];
+}
 
 void append_int(std::string& out, int64_t value) {
   char buffer[24];
@@ -66,12 +88,11 @@ uint32_t seed_offset_value() { return seed_offset.load(std::memory_order_relaxed
 
 std::string make_random_cdk_code() {
   std::string code(kCdkCodeLength, 'A');
-  uint64_t state = thread_state;
   for (char& c : code) {
-    // Entry random_int(1, 35) of the 1-based alphabet.
-    c = CodeAlphabet[pcg_next(state) % CodeAlphabet.size()];
+    unsigned b = next_random_byte();
+    while (b >= kSymbolBytesLimit) b = next_random_byte();
+    c = CodeAlphabet[b % CodeAlphabet.size()];
   }
-  thread_state = state;
   return code;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Codes (CdkCode) and batch tags (BatchId) of the production actions, and the
-// per-thread random generator they draw from.
+// Codes (CdkCode) and batch tags (BatchId) of the production actions. Random
+// codes come from the system's cryptographic generator; the batch tag's digit
+// comes from the per-thread seeded generator below.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -41,7 +42,10 @@ void seed_thread_random_with(uint32_t seed);
 // The process-wide seed offset: 0 at start, raised by every seeding.
 uint32_t seed_offset_value();
 
-// 28 symbols of CodeAlphabet, 28 draws of random_int(1, 35); never seeds.
+// 28 symbols of CodeAlphabet, each drawn uniformly from the system's
+// cryptographic generator (a code is a bearer secret, so no seeded generator
+// may stand behind it); the thread's seeded generator is neither used nor
+// moved. Throws GeneratorFailure when the system's generator fails.
 std::string make_random_cdk_code();
 
 // The first 28 digits of the upper-case hexadecimal MD5 of the batch id

@@ -14,6 +14,7 @@
 #include "connection/db_connection.h"
 #include "production/new_cdk_form.h"
 #include "production/new_cdk_production.h"
+#include "runtime/exception_barrier.h"
 #include "runtime/text_split.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
@@ -128,16 +129,29 @@ void on_new_cdk_window_destroyed() {
 void new_cdk_thread_entry() { generate_new_cdk_batch(); }
 
 void generate_new_cdk_batch() {
-  // One call onto the window thread before the first draw; edits made later do not count.
-  const std::optional<NewCdkFields> fields = run_on_window_thread([] { return read_fields(); });
-  bool produced = false;
-  if (fields) {
+  bool window_open = true;
+  std::string count_text;
+  NewCdkOutcome outcome = NewCdkOutcome::Failed;
+  // Whatever the production throws (no memory, no random bytes) is its
+  // ordinary failure: outcome stays Failed.
+  ran_without_throwing([&] {
+    // One call onto the window thread before the first draw; edits made later do not count.
+    const std::optional<NewCdkFields> fields = run_on_window_thread([] { return read_fields(); });
+    if (!fields) {
+      window_open = false;
+      return;
+    }
+    count_text = fields->count_text;
     // Never call onto the window thread from in here: the connection's lock may be held.
-    const NewCdkOutcome outcome = produce_new_cdk_batch(program_connection(), *fields);
-    produced = outcome == NewCdkOutcome::Produced;
-    // Blocks this thread only, until the operator answers.
-    show_message(new_cdk_outcome_text(outcome, fields->count_text), MessageButtons::Ok,
-                 outcome == NewCdkOutcome::TooMany ? MessageIcon::Error : MessageIcon::None);
+    outcome = produce_new_cdk_batch(program_connection(), *fields);
+  });
+  const bool produced = outcome == NewCdkOutcome::Produced;
+  if (window_open) {
+    ran_without_throwing([&] {
+      // Blocks this thread only, until the operator answers.
+      show_message(new_cdk_outcome_text(outcome, count_text), MessageButtons::Ok,
+                   outcome == NewCdkOutcome::TooMany ? MessageIcon::Error : MessageIcon::None);
+    });
   }
   run_on_window_thread([produced] { finish_run(produced); });
 }

@@ -31,7 +31,8 @@ void on_new_cdk_window_destroyed();
 // The worker thread's entry; runs generate_new_cdk_batch once.
 void new_cdk_thread_entry();
 // Reads the fields once, produces the pack, shows the outcome from the
-// worker's thread and enables the button again.
+// worker's thread and enables the button again. Anything the production
+// throws ends it as a failed one ("制作失败！").
 void generate_new_cdk_batch();
 
 }  // namespace cdk

@@ -30,9 +30,10 @@ struct PackValues {
 // connection. Empty when there are no codes.
 std::string build_pack_insert(const DbConnection& db, const PackValues& pack, const std::vector<std::string>& codes);
 
-// Makes count random codes with the calling thread's generator and inserts
-// them in one statement; true when the server accepted it. A count of 0 or
-// less sends nothing and fails.
+// Makes count random codes and inserts them in one statement; true when the
+// server accepted it. A count of 0 or less, and a statement that would not fit
+// in the server's packet, fail before any code is made or anything is sent.
+// Throws GeneratorFailure when the codes cannot be made.
 bool insert_random_pack(DbConnection& db, const PackValues& pack, int count);
 
 }  // namespace cdk

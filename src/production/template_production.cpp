@@ -3,6 +3,7 @@
 #include "connection/db_connection.h"
 #include "production/cdk_generators.h"
 #include "production/pack_insert.h"
+#include "runtime/exception_barrier.h"
 #include "runtime/gbk_text.h"
 #include "runtime/numbers.h"
 #include "runtime/text_split.h"
@@ -137,7 +138,9 @@ TemplateRunEnd produce_from_template(DbConnection& db, std::string_view gbk_temp
     }
     const PackValues pack{batch_id,   line.cdk_type, line.name, line.codes, line.counts, zeros,    zeros,
                           zeros,      zeros,         zeros,     line.gold,  line.ddian,  line.dbi};
-    if (insert_random_pack(db, pack, n)) {
+    bool inserted = false;
+    // A pack whose making throws (no memory, no random bytes) is a failed pack like any other.
+    if (ran_without_throwing([&] { inserted = insert_random_pack(db, pack, n); }) && inserted) {
       ++done;
       sink.progress_position(done);
       sink.board_line(template_success_line(line.name, line.count_text));

@@ -87,7 +87,9 @@ enum class TemplateRunEnd {
 };
 
 // Produces every pack of the template on the calling thread. Never calls the
-// sink while a statement is in progress.
+// sink while a statement is in progress. A pack that cannot be made (too
+// large a statement for the server, an exception while making it) is a failed
+// pack and the run goes on.
 TemplateRunEnd produce_from_template(DbConnection& db, std::string_view gbk_template, TemplateRunSink& sink);
 
 }  // namespace cdk

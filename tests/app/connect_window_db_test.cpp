@@ -1,16 +1,24 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "app/main_window_form.h"
 #include "connection/db_connection.h"
 #include "connection/settings_file.h"
 #include "runtime/gbk_text.h"
 #include "runtime/numbers.h"
+#include "support/core/server_state.h"
 #include "support/gui/main_window_fixture.h"
 
 namespace cdk {
@@ -44,12 +52,21 @@ class ConnectTest : public MainWindowDbTest {
     for (const auto& b : management_button_names()) n += main().unit<QPushButton>(b)->isEnabled();
     return n;
   }
+  // Every box of the connect is a plain one of the window thread: OK, no icon.
+  void expect_plain_boxes() {
+    for (const test::ShownBox& box : boxes->boxes()) {
+      EXPECT_EQ(box.buttons, MessageButtons::Ok) << box.text;
+      EXPECT_EQ(box.icon, MessageIcon::None) << box.text;
+      EXPECT_FALSE(box.from_worker) << box.text;
+    }
+  }
 };
 
 TEST_F(ConnectTest, WrongPasswordSaysSoAndChangesNothing) {
   set_panel(settings().host, settings().user, "wrong", std::to_string(settings().port));
   press("按钮1");
   EXPECT_EQ(boxes->texts(), (std::vector<std::string>{"失败", "数据库未连接！"}));
+  expect_plain_boxes();
   EXPECT_TRUE(panel_enabled());
   EXPECT_TRUE(main().unit<QPushButton>("按钮1")->isEnabled());
   EXPECT_EQ(enabled_management_buttons(), 0);
@@ -57,10 +74,52 @@ TEST_F(ConnectTest, WrongPasswordSaysSoAndChangesNothing) {
   EXPECT_FALSE(program_connection().is_connected());
 }
 
+TEST_F(ConnectTest, AServerThatNeverAnswersFailsWithinTheConnectTimeout) {
+  // A listener of our own that accepts and never says a word.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  int accepted = -1;
+  std::thread acceptor([&] { accepted = ::accept(listener, nullptr, nullptr); });
+
+  set_panel("127.0.0.1", settings().user, settings().password, std::to_string(ntohs(address.sin_port)));
+  const auto start = std::chrono::steady_clock::now();
+  press("按钮1");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ::shutdown(listener, SHUT_RDWR);  // lets the acceptor go, should it still wait
+  acceptor.join();
+  EXPECT_GE(accepted, 0) << "the listener was reached";
+  if (accepted >= 0) ::close(accepted);
+  ::close(listener);
+
+  EXPECT_EQ(boxes->texts(), (std::vector<std::string>{"失败", "数据库未连接！"}));
+  expect_plain_boxes();
+  EXPECT_LT(waited, std::chrono::seconds(15));
+  EXPECT_TRUE(panel_enabled());
+  EXPECT_TRUE(main().unit<QPushButton>("按钮1")->isEnabled());
+  EXPECT_FALSE(program_connection().is_connected());
+}
+
 TEST_F(ConnectTest, GoodConnectEnablesTheToolWritesSettingsAndListsPageOne) {
   admin().insert_codes(3, "\xB3\xAC\xBC\xB6");  // 超级
+  test::StatementLog log(admin(), settings().user);
   connect_main();
   EXPECT_EQ(boxes->texts(), (std::vector<std::string>{"成功"}));
+  expect_plain_boxes();
+  // "set names GBK" goes once, after the connect and before the lists are read.
+  const auto sent = log.statements();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "set names GBK"), 1);
+  const auto set_names = std::find(sent.begin(), sent.end(), "set names GBK");
+  const auto first_count = std::find_if(sent.begin(), sent.end(), [](const std::string& s) {
+    return s.rfind("select count", 0) == 0;
+  });
+  EXPECT_LT(set_names, first_count);
   EXPECT_FALSE(panel_enabled());
   EXPECT_FALSE(main().unit<QPushButton>("按钮1")->isEnabled());
   EXPECT_EQ(enabled_management_buttons(), 12);

@@ -1,13 +1,21 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "browser/code_lists_window.h"
 #include "browser/list_state.h"
 #include "browser/loading_window.h"
 #include "connection/db_connection.h"
 #include "runtime/gbk_text.h"
+#include "support/core/server_state.h"
 #include "support/gui/main_window_fixture.h"
 
 namespace cdk {
@@ -16,6 +24,27 @@ namespace {
 using test::MainWindowDbTest;
 
 const std::string kAll = gbk_from_utf8("全部类型");
+
+// Counts the loading window's show and paint events, whoever sends them.
+class LoadingWindowWatch : public QObject {
+ public:
+  LoadingWindowWatch() { qApp->installEventFilter(this); }
+  ~LoadingWindowWatch() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget && widget->window()->objectName() == QStringLiteral("LoadingWindow")) {
+      if (event->type() == QEvent::Show && widget->isWindow()) ++shown;
+      if (event->type() == QEvent::Paint) {
+        ++painted;
+        if (on_paint) on_paint();
+      }
+    }
+    return false;
+  }
+  int shown = 0;
+  int painted = 0;
+  std::function<void()> on_paint;
+};
 
 class CodeListsTest : public MainWindowDbTest {
  protected:
@@ -31,7 +60,10 @@ class CodeListsTest : public MainWindowDbTest {
 };
 
 TEST_F(CodeListsTest, EmptyTableShowsOnlyTheAllItem) {
+  test::StatementLog log(admin(), settings().user);
   connect_main();
+  EXPECT_EQ(log.statements_starting("select count").size(), 1u);
+  EXPECT_EQ(log.statements_starting("select * from").size(), 0u) << "no page to read";
   EXPECT_EQ(items_of("组合框1"), (std::vector<std::string>{"全部类型"}));
   EXPECT_EQ(shown_item("组合框1"), "全部类型");
   EXPECT_EQ(page_items(), 0);
@@ -138,9 +170,48 @@ TEST_F(CodeListsTest, TabAndTitleRules) {
 
 TEST_F(CodeListsTest, TabBeforeConnectingLoadsNothing) {
   admin().insert_codes(2, "A", "9");
+  test::StatementLog log(admin(), settings().user);
+  LoadingWindowWatch watch;
   choose_tab(1);
   EXPECT_EQ(redeemed().row_count(), 0);
   EXPECT_EQ(boxes->box_count(), 0u);
+  EXPECT_EQ(watch.shown, 0) << "no load was started";
+  EXPECT_FALSE(loading_window_open());
+  EXPECT_EQ(log.statements(), std::vector<std::string>{});
+}
+
+TEST_F(CodeListsTest, LoadingWindowIsPaintedWhileALoadWaitsOnALock) {
+  admin().insert_codes(5, "T", "9");
+  connect_main();
+  // The redeemed page's load starts with the loading window; the lock holds
+  // its first statement, and so the window thread, until the releaser lets go.
+  test::AdminDb locker(settings());
+  locker.exec("lock tables `taiwan_dozizu`.`new_cdk` write");
+  std::atomic<bool> released{false};
+  std::atomic<bool> seen_waiting{false};
+  std::thread releaser([&] {
+    test::AdminDb observer(settings());
+    const std::string waiting = "select count(*) from information_schema.processlist where user='" +
+                                settings().user + "' and state like '%lock%'";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!seen_waiting && std::chrono::steady_clock::now() < give_up) {
+      seen_waiting = observer.query_value(waiting) == "1";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    released = true;
+    locker.exec("unlock tables");
+  });
+  LoadingWindowWatch watch;
+  int painted_while_locked = 0;
+  watch.on_paint = [&] { painted_while_locked += released ? 0 : 1; };
+  choose_tab(1);
+  releaser.join();
+  EXPECT_TRUE(seen_waiting) << "the load never waited on the lock";
+  EXPECT_EQ(watch.shown, 1);
+  EXPECT_GT(painted_while_locked, 0);
+  EXPECT_EQ(redeemed().row_count(), 5);
+  EXPECT_FALSE(loading_window_open());
 }
 
 TEST_F(CodeListsTest, LoadingBarReachesItsMaximumWithTheLastRow) {

@@ -10,6 +10,7 @@
 
 #include "connection/cdk_record.h"
 #include "runtime/gbk_text.h"
+#include "support/core/server_state.h"
 #include "support/core/test_db.h"
 
 namespace cdk {
@@ -317,6 +318,36 @@ TEST_F(DbConnectionTest, LostConnectionFailsEveryStatement) {
   EXPECT_TRUE(db.is_connected());
   EXPECT_EQ(db.quote("it's"), "'it\\'s'");
   EXPECT_EQ(admin().row_count(), 0);
+}
+
+TEST_F(DbTest, PacketLimitIsReadWhenConnectingAndBoundsEveryStatement) {
+  DbConnection none;
+  EXPECT_EQ(none.max_allowed_packet(), 0u);
+  EXPECT_FALSE(none.fits_in_packet(1));
+
+  constexpr uint64_t kLimit = 65536;
+  test::PacketLimit limit(admin(), kLimit);
+  DbConnection c;
+  ASSERT_TRUE(connect(c));
+  EXPECT_EQ(c.max_allowed_packet(), kLimit);
+  auto select_of_size = [](uint64_t bytes) {
+    const std::string head = "select length('";
+    const std::string tail = "') as n";
+    return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+  };
+  // The largest statement the server takes goes; one byte more would end the
+  // session, so it is not sent and the connection stays usable.
+  ASSERT_TRUE(c.db_execute(select_of_size(kLimit - 2)));
+  auto r = c.db_store_result();
+  int32_t n = 0;
+  ASSERT_TRUE(db_read_field(r.get(), "n", n));
+  EXPECT_EQ(n, static_cast<int32_t>(kLimit - 2 - 22));
+  EXPECT_FALSE(c.db_execute(select_of_size(kLimit - 1)));
+  EXPECT_FALSE(c.db_execute(select_of_size(4 * kLimit)));
+  EXPECT_TRUE(c.db_execute("select 1"));
+  // The limit is the one of the connect: a later change on the server does not move it.
+  admin().exec("set global max_allowed_packet=" + std::to_string(2 * kLimit));
+  EXPECT_EQ(c.max_allowed_packet(), kLimit);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "runtime/file_io.h"
 #include "runtime/gbk_text.h"
 #include "runtime/md5.h"
+#include "support/core/openssl_faults.h"
 
 namespace cdk {
 namespace {
@@ -143,6 +144,33 @@ TEST_F(SettingsFileTest, WrittenFileRoundTripsAndIsOwnerOnly) {
   ASSERT_EQ(::stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(read_whole_file(path_), encipher_settings_text(join_settings_text(s), settings_key_text()));
+}
+
+TEST_F(SettingsFileTest, TheDefaultKeyWritesTheseExactBytes) {
+  // Every operator's sys.ini was written with the default key and byte: a
+  // change of either makes those files foreign, so this file is pinned.
+  ASSERT_EQ(settings_key_text(), "qelmocdk") << "built with another key: this file cannot match";
+  ASSERT_EQ(settings_xor_byte(), 0x5A) << "built with another byte: this file cannot match";
+  const std::string file = "6B686D746A746A746B263D3B373F26998698B12669696A6CBEEB3D154";
+  const ConnectionSettings settings{"127.0.0.1", "game", gbk_from_utf8("密码"), "3306"};
+  ASSERT_TRUE(write_settings_file(path_, settings));
+  EXPECT_EQ(read_whole_file(path_), file);
+  write_raw(file);
+  EXPECT_EQ(read_settings_file(path_), settings);
+}
+
+TEST_F(SettingsFileTest, AFailedDigestFailsTheWriteAndTheRead) {
+  const ConnectionSettings old{"h", "u", "p", "1"};
+  ASSERT_TRUE(write_settings_file(path_, old));
+  {
+    test::DigestsUnavailable restricted;
+    EXPECT_EQ(settings_tag(settings_key_text()), "");
+    EXPECT_EQ(encipher_settings_text("h|u|p|2", settings_key_text()), "");
+    EXPECT_FALSE(write_settings_file(path_, {"h", "u", "p", "2"}));
+    // Without a tag to compare, no file is taken for ours, not even a good one.
+    EXPECT_EQ(read_settings_file(path_), std::nullopt);
+  }
+  EXPECT_EQ(read_settings_file(path_), old) << "the failed write left the file as it was";
 }
 
 }  // namespace

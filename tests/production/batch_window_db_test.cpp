@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "runtime/gbk_text.h"
 #include "runtime/ui/qt_text.h"
+#include "support/core/openssl_faults.h"
 #include "support/gui/main_window_fixture.h"
 
 namespace cdk {
@@ -284,6 +286,72 @@ TEST_F(BatchWindowTest, DroppedConnectionFailsEachPackAndTheRunEndsNormally) {
   EXPECT_EQ(bar().maximum(), 2);
   EXPECT_TRUE(template_finished.load());
   EXPECT_EQ(boxes->box_count(), connect_boxes);
+  EXPECT_TRUE(close_batch());
+}
+
+TEST_F(BatchWindowTest, APackTooLargeForTheServerFailsAndTheNextPackGoesIn) {
+  connect_main();
+  const std::string id = admin().query_value("select id from information_schema.processlist where user='" +
+                                             settings().user + "' order by id desc limit 1");
+  open();
+  // A field of 10 MB in 7000 rows once made the statement's builder ask for tens of GB.
+  set_template_gbk("A/" + std::string(10 << 20, '1') + "/1/0/0/0/0/7000\r\nB/1/1/0/0/0/0/3");
+  produce();
+  ASSERT_TRUE(wait_idle());
+  EXPECT_EQ(board(), (Lines{kStart, "制作失败！", "正在生产[B] CdK生产，已成功3个"}));
+  EXPECT_EQ(status().rfind(kDone, 0), 0u) << status();
+  EXPECT_EQ(admin().row_count(), 3);
+  EXPECT_EQ(admin().query_value("select id from information_schema.processlist where user='" + settings().user +
+                                "' order by id desc limit 1"),
+            id)
+      << "the same session took the second pack";
+}
+
+TEST_F(BatchWindowTest, TheBarShowsTheNewRunFromItsStart) {
+  connect_main();
+  open();
+  produce();  // the sample: the bar ends at 2 of 2
+  ASSERT_TRUE(wait_idle());
+  ASSERT_EQ(bar().value(), 2);
+
+  for (const std::string& text : {std::string("C/1/1/0/0/0/0/1\r\nD/1/1/0/0/0/0/1\r\nE/1/1/0/0/0/0/1"),
+                                  std::string("F/1/1/0/0/0/0/1")}) {
+    SCOPED_TRACE(text);
+    set_template_gbk(text);
+    // The table lock holds the run's first pack until the bar has been looked at.
+    admin().exec("lock tables `taiwan_dozizu`.`new_cdk` write");
+    produce();
+    const std::string waiting = "select count(*) from information_schema.processlist where user='" +
+                                settings().user + "' and info like 'insert into%' and state like '%lock%'";
+    const bool blocked = QTest::qWaitFor([&] { return admin().query_value(waiting) == "1"; }, 30000);
+    const int maximum = bar().maximum();
+    const int value = bar().value();
+    admin().exec("unlock tables");
+    ASSERT_TRUE(blocked);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(maximum, static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1);
+    ASSERT_TRUE(wait_idle());
+    EXPECT_EQ(bar().value(), bar().maximum());
+  }
+}
+
+TEST_F(BatchWindowTest, AFailingRandomGeneratorFailsEachPackAndTheRunEnds) {
+  connect_main();
+  open();
+  {
+    test::RandomGeneratorFails failing;
+    produce();
+    ASSERT_TRUE(wait_idle());
+  }
+  EXPECT_EQ(board(), (Lines{kStart, "制作失败！", "制作失败！"}));
+  EXPECT_EQ(status().rfind(kDone, 0), 0u) << status();
+  EXPECT_EQ(bar().value(), 0);
+  EXPECT_EQ(admin().row_count(), 0);
+  EXPECT_TRUE(template_finished.load());
+  // Nothing is left locked: the next run produces and the window closes.
+  produce();
+  ASSERT_TRUE(wait_idle());
+  EXPECT_EQ(admin().row_count(), 20);
   EXPECT_TRUE(close_batch());
 }
 

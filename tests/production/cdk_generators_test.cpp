@@ -10,14 +10,17 @@
 #include <thread>
 #include <vector>
 
+#include "support/core/openssl_faults.h"
+
 namespace cdk {
 namespace {
 
-std::vector<std::string> codes_after_seed(uint32_t seed, int count) {
+// Draws of the seeded generator after the seed.
+std::vector<int> draws_after_seed(uint32_t seed, int count) {
   seed_thread_random_with(seed);
-  std::vector<std::string> codes;
-  for (int i = 0; i < count; ++i) codes.push_back(make_random_cdk_code());
-  return codes;
+  std::vector<int> draws;
+  for (int i = 0; i < count; ++i) draws.push_back(random_int(0, 999999));
+  return draws;
 }
 
 // Runs the body on a thread of its own, so it starts from a fresh generator.
@@ -61,13 +64,70 @@ TEST(RandomCdkCode, IsTwentyEightSymbolsOfTheAlphabetAndUsesAllOfThem) {
   EXPECT_EQ(seen.count('0'), 0u);
 }
 
-TEST(RandomCdkCode, IsTwentyEightDrawsOfOneToThirtyFive) {
+TEST(RandomCdkCode, SameSeedOnTwoFreshThreadsGivesDifferentCodes) {
+  const auto codes_after = [](uint32_t seed) {
+    return on_fresh_thread([seed] {
+      seed_thread_random_with(seed);
+      std::vector<std::string> codes;
+      for (int i = 0; i < 20; ++i) codes.push_back(make_random_cdk_code());
+      return codes;
+    });
+  };
+  const auto first = codes_after(123456);
+  const auto second = codes_after(123456);
+  const std::set<std::string> all_first(first.begin(), first.end());
+  for (const std::string& code : second) EXPECT_EQ(all_first.count(code), 0u) << code;
+  // A thread that never seeds makes codes of its own too.
+  EXPECT_NE(on_fresh_thread([] { return make_random_cdk_code(); }),
+            on_fresh_thread([] { return make_random_cdk_code(); }));
+}
+
+TEST(RandomCdkCode, SymbolsAreUniformOverTheAlphabet) {
+  // 25,000 codes: 700,000 symbols, 20,000 expected of each. A byte taken
+  // modulo 35 would give the first 11 symbols 8/7 of the others' share.
+  constexpr int kCodes = 25000;
+  std::vector<int64_t> counts(CodeAlphabet.size(), 0);
+  for (int i = 0; i < kCodes; ++i) {
+    for (char c : make_random_cdk_code()) {
+      const size_t symbol = CodeAlphabet.find(c);
+      ASSERT_NE(symbol, std::string_view::npos) << c;
+      ++counts[symbol];
+    }
+  }
+  const double expected = double{kCodes} * kCdkCodeLength / CodeAlphabet.size();
+  double chi_square = 0;
+  for (int64_t n : counts) {
+    const double off = static_cast<double>(n) - expected;
+    chi_square += off * off / expected;
+  }
+  // The value an honest generator exceeds with a probability of 1e-6 at 34 degrees of freedom.
+  EXPECT_LT(chi_square, 88.38);
+}
+
+TEST(RandomCdkCode, LeavesTheSeededGeneratorWhereItWas) {
+  const std::vector<int> alone = draws_after_seed(2024, 56);
   seed_thread_random_with(2024);
-  std::string expected;
-  for (int i = 0; i < 56; ++i) expected += CodeAlphabet[random_int(1, 35) - 1];
-  seed_thread_random_with(2024);
-  const std::string first = make_random_cdk_code();
-  EXPECT_EQ(first + make_random_cdk_code(), expected);
+  std::vector<int> between_codes;
+  for (int i = 0; i < 56; ++i) {
+    make_random_cdk_code();
+    between_codes.push_back(random_int(0, 999999));
+  }
+  EXPECT_EQ(between_codes, alone);
+}
+
+TEST(RandomCdkCode, AFailingSystemGeneratorFailsTheCode) {
+  // A fresh thread has no random bytes in store, so its first code asks the system.
+  const bool threw = on_fresh_thread([] {
+    test::RandomGeneratorFails failing;
+    try {
+      make_random_cdk_code();
+    } catch (const GeneratorFailure&) {
+      return true;
+    }
+    return false;
+  });
+  EXPECT_TRUE(threw);
+  EXPECT_EQ(on_fresh_thread([] { return make_random_cdk_code(); }).size(), kCdkCodeLength);
 }
 
 TEST(RandomInt, TakesTheValueModuloTheSpanAboveLo) {
@@ -92,18 +152,18 @@ TEST(RandomInt, TakesTheValueModuloTheSpanAboveLo) {
   EXPECT_EQ(values, (std::set<int>{-3, -2, -1, 0, 1, 2, 3}));
 }
 
-TEST(SeedThreadRandom, SameSeedInAFreshStateGivesTheSameCodes) {
-  const auto first = on_fresh_thread([] { return codes_after_seed(123456, 20); });
-  const auto second = on_fresh_thread([] { return codes_after_seed(123456, 20); });
+TEST(SeedThreadRandom, SameSeedInAFreshStateGivesTheSameDraws) {
+  const auto first = on_fresh_thread([] { return draws_after_seed(123456, 20); });
+  const auto second = on_fresh_thread([] { return draws_after_seed(123456, 20); });
   EXPECT_EQ(first, second);
   // Seeding replaces the whole state, whatever was drawn before.
   seed_thread_random_with(5);
-  for (int i = 0; i < 37; ++i) make_random_cdk_code();
-  EXPECT_EQ(codes_after_seed(123456, 20), first);
-  EXPECT_NE(on_fresh_thread([] { return codes_after_seed(123457, 20); }), first);
+  for (int i = 0; i < 37; ++i) random_int(0, 9);
+  EXPECT_EQ(draws_after_seed(123456, 20), first);
+  EXPECT_NE(on_fresh_thread([] { return draws_after_seed(123457, 20); }), first);
   // A thread that never seeds still has a defined state.
-  EXPECT_EQ(on_fresh_thread([] { return make_random_cdk_code(); }),
-            on_fresh_thread([] { return codes_after_seed(1, 1).front(); }));
+  EXPECT_EQ(on_fresh_thread([] { return random_int(0, 999999); }),
+            on_fresh_thread([] { return draws_after_seed(1, 1).front(); }));
 }
 
 TEST(SeedThreadRandom, SeedsOfOneMillisecondDifferAndRaiseTheOffset) {
@@ -119,8 +179,8 @@ TEST(SeedThreadRandom, SeedsOfOneMillisecondDifferAndRaiseTheOffset) {
     EXPECT_EQ(offset2, offset1 + s2 % 256 + 100);
     EXPECT_NE(s1, s2);
     // The thread is left in the state of the seed it reports.
-    const std::string code = make_random_cdk_code();
-    EXPECT_EQ(codes_after_seed(s2, 1).front(), code);
+    const int draw = random_int(0, 999999);
+    EXPECT_EQ(draws_after_seed(s2, 1).front(), draw);
   }
   const uint32_t before = seed_offset_value();
   seed_thread_random();
@@ -154,17 +214,18 @@ TEST(SeedThreadRandom, ConcurrentSeedingsRaiseTheOffsetOnceEach) {
 }
 
 TEST(SeedThreadRandom, OtherThreadsDoNotDisturbAThreadsSequence) {
-  const auto reference = on_fresh_thread([] { return codes_after_seed(999, 2000); });
+  const auto reference = on_fresh_thread([] { return draws_after_seed(999, 2000); });
   seed_thread_random_with(999);
-  std::vector<std::string> mine;
+  std::vector<int> mine;
   std::thread noisy([] {
     for (int i = 0; i < 20000; ++i) {
       if (i % 100 == 0) seed_thread_random();
+      random_int(0, 9);
       make_random_cdk_code();
     }
   });
-  const auto other = on_fresh_thread([] { return codes_after_seed(999, 2000); });
-  for (int i = 0; i < 2000; ++i) mine.push_back(make_random_cdk_code());
+  const auto other = on_fresh_thread([] { return draws_after_seed(999, 2000); });
+  for (int i = 0; i < 2000; ++i) mine.push_back(random_int(0, 999999));
   noisy.join();
   EXPECT_EQ(mine, reference);
   EXPECT_EQ(other, reference);
@@ -183,6 +244,14 @@ TEST(HashCdkCode, IsTheUpperCaseStartOfTheMd5OfIdAndIndex) {
     EXPECT_EQ(make_hash_cdk_code(c.batch_id, c.index), c.expected) << c.batch_id << c.index;
   }
   EXPECT_EQ(make_hash_cdk_code("54123", 510), make_hash_cdk_code("541235", 10));
+}
+
+TEST(HashCdkCode, AFailedDigestFailsTheCode) {
+  {
+    test::DigestsUnavailable restricted;
+    EXPECT_THROW(make_hash_cdk_code("541235", 10), GeneratorFailure);
+  }
+  EXPECT_EQ(make_hash_cdk_code("541235", 10), "069DD02377EEA66F4E449DBE2C06");
 }
 
 TEST(DateBatchId, JoinsDatePartsWithoutLeadingZerosAndOneDigit) {

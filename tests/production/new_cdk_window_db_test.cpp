@@ -14,6 +14,7 @@
 #include "production/cdk_generators.h"
 #include "production/new_cdk_window.h"
 #include "runtime/gbk_text.h"
+#include "support/core/openssl_faults.h"
 #include "support/gui/main_window_fixture.h"
 
 namespace cdk {
@@ -346,6 +347,90 @@ TEST_F(NewCdkWindowTest, RefusedInsertAndLostConnectionFailWithNothingInserted) 
     EXPECT_EQ(admin().row_count(), 0) << c.what;
     EXPECT_FALSE(new_cdk_generated) << c.what;
   }
+}
+
+TEST_F(NewCdkWindowTest, ThirteenDistinctFieldsLandInTheirOwnColumns) {
+  open();
+  win().unit<QComboBox>("组合框1")->setCurrentIndex(1);
+  const std::vector<std::pair<const char*, const char*>> typed = {
+      {"编辑框1", "标题1"}, {"编辑框2", "202"},  {"编辑框3", "3003"}, {"编辑框4", "4"},  {"编辑框5", "55"},
+      {"编辑框6", "666"},  {"编辑框9", "9999"}, {"编辑框7", "77777"}, {"编辑框10", "1010"}, {"编辑框11", "1111"},
+      {"编辑框12", "1212"}, {"编辑框8", "2"},
+  };
+  for (const auto& [unit, text] : typed) set(unit, text);
+  EXPECT_EQ(generate().text, "成功生成2条CdKey");
+  const auto rows = admin().rows();
+  ASSERT_EQ(rows.size(), 2u);
+  const std::vector<std::pair<const char*, std::string>> expected = {
+      {"CRenum", "1"},     {"CTitle", "标题1"},  {"CGold", "202"},   {"CCode", "3003"},     {"CNumber", "4"},
+      {"CStreng", "55"},   {"CForging", "666"}, {"CRedtype", "9999"}, {"CRednum", "77777"}, {"CLock", "1010"},
+      {"CDbi", "1111"},    {"CDdian", "1212"},
+  };
+  for (const test::DbRow& r : rows) {
+    for (const auto& [column, value] : expected)
+      EXPECT_EQ(utf8_from_gbk(r.at(column).value_or("NULL")), value) << column;
+  }
+  EXPECT_EQ(rows[0].at("CIMEI"), rows[1].at("CIMEI"));
+  EXPECT_NE(rows[0].at("CCdk"), rows[1].at("CCdk"));
+}
+
+TEST_F(NewCdkWindowTest, PacksTooLargeForTheServerFailAndTheConnectionStays) {
+  open();
+  std::string codes, ones, zeros;
+  for (int i = 0; i < 400; ++i) {
+    codes += (i ? "," : "") + std::to_string(1000 + i);
+    ones += i ? ",1" : "1";
+    zeros += i ? ",0" : "0";
+  }
+  struct Case {
+    const char* what;
+    std::string title, codes, ones, zeros;
+  };
+  // 10 MB times 7000 once made the statement's builder ask for tens of GB;
+  // 400 items times 7000 rows is about 48 MB, three times the server's packet.
+  const Case cases[] = {
+      {"a title of 10 MB", std::string(10 << 20, 'x'), "12", "1", "0"},
+      {"400 item codes", "T", codes, ones, zeros},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set("编辑框1", c.title);
+    set("编辑框3", c.codes);
+    set("编辑框4", c.ones);
+    for (const char* list : kFollowing) set(list, c.zeros);
+    set("编辑框8", "7000");
+    const int64_t statements = statements_inserted();
+    const std::string connection = tool_connection_id();
+    const ShownBox box = generate();
+    EXPECT_EQ(box.text, "制作失败！");
+    EXPECT_EQ(box.icon, MessageIcon::None);
+    EXPECT_EQ(statements_inserted(), statements) << "nothing was sent";
+    EXPECT_EQ(admin().row_count(), 0);
+    EXPECT_FALSE(new_cdk_generated);
+    EXPECT_EQ(tool_connection_id(), connection);
+  }
+  // The same connection takes the next production.
+  set("编辑框8", "1");
+  EXPECT_EQ(generate().text, "成功生成1条CdKey");
+  EXPECT_EQ(admin().row_count("where `CCode`=" + admin().quote(codes)), 1);
+}
+
+TEST_F(NewCdkWindowTest, AFailingRandomGeneratorFailsTheProduction) {
+  open();
+  set("编辑框8", "5");
+  {
+    test::RandomGeneratorFails failing;
+    const ShownBox box = generate();
+    EXPECT_EQ(box.text, "制作失败！");
+    EXPECT_EQ(box.icon, MessageIcon::None);
+  }
+  EXPECT_EQ(admin().row_count(), 0);
+  EXPECT_FALSE(new_cdk_generated);
+  EXPECT_FALSE(new_cdk_running);
+  // The window comes back as after any failure: it closes, and the next press produces.
+  EXPECT_EQ(generate().text, "成功生成5条CdKey");
+  EXPECT_EQ(admin().row_count(), 5);
+  close_window();
 }
 
 }  // namespace

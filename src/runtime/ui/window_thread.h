@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <exception>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -16,17 +17,39 @@ inline bool on_window_thread() {
   return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-// Runs f on the window thread and returns its result; directly when already there.
+// Runs f on the window thread and returns its result; directly when already
+// there. What f throws is thrown again on the calling thread, so it reaches
+// the caller's exception barrier instead of the window thread's event loop.
 template <typename F>
 auto run_on_window_thread(F&& f) -> std::invoke_result_t<F&> {
   using R = std::invoke_result_t<F&>;
   if (on_window_thread()) return f();
+  std::exception_ptr failure;
   if constexpr (std::is_void_v<R>) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&f] { f(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&f, &failure] {
+          try {
+            f();
+          } catch (...) {
+            failure = std::current_exception();
+          }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure) std::rethrow_exception(failure);
   } else {
     std::optional<R> result;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&f, &result] { result.emplace(f()); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&f, &result, &failure] {
+          try {
+            result.emplace(f());
+          } catch (...) {
+            failure = std::current_exception();
+          }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure) std::rethrow_exception(failure);
     return std::move(*result);
   }
 }
