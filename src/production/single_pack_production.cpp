@@ -1,10 +1,9 @@
 #include "production/single_pack_production.h"
 
-#include <exception>
-
 #include "connection/cdk_record.h"
 #include "connection/db_connection.h"
 #include "production/cdk_generators.h"
+#include "runtime/exception_barrier.h"
 #include "runtime/gbk_text.h"
 #include "runtime/numbers.h"
 #include "runtime/text_split.h"
@@ -252,14 +251,12 @@ int insert_hash_codes(DbConnection& db, const SinglePackValues& values, std::str
 SinglePackOutcome produce_single_pack(DbConnection& db, const SinglePackValues& values, std::string_view count_text,
                                       BatchIdForm form) noexcept {
   SinglePackOutcome outcome;
-  try {
+  outcome.failed = !ran_without_throwing([&] {
     seed_thread_random();
     outcome.batch_id = form == BatchIdForm::DateParts ? make_date_batch_id() : make_timestamp_batch_id();
     const std::string salt = draw_hash_salt();
     outcome.successes = insert_hash_codes(db, values, outcome.batch_id, salt, count_from_text(count_text));
-  } catch (const std::exception&) {
-    outcome.failed = true;
-  }
+  });
   return outcome;
 }
 

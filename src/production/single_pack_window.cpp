@@ -5,13 +5,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "connection/db_connection.h"
 #include "production/batch_window.h"
 #include "production/single_pack_production.h"
+#include "runtime/exception_barrier.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
 #include "runtime/ui/units.h"
@@ -62,12 +62,12 @@ void produce(BatchIdForm form, ReadValues read_values) {
   FormWindow* w = batch_window();
   if (!w) return;
   std::string message;
-  try {
-    const SinglePackValues values = read_values(*w);
-    message = single_pack_outcome_text(produce_single_pack(program_connection(), values, text_of(*w, "编辑框8"), form));
-  } catch (const std::exception&) {
+  if (!ran_without_throwing([&] {
+        const SinglePackValues values = read_values(*w);
+        message =
+            single_pack_outcome_text(produce_single_pack(program_connection(), values, text_of(*w, "编辑框8"), form));
+      }))
     message = production_failed_text();
-  }
   show_message(message);
 }
 

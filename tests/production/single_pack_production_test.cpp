@@ -1,7 +1,6 @@
 #include "production/single_pack_production.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <optional>
 #include <set>
@@ -12,6 +11,7 @@
 #include "production/cdk_generators.h"
 #include "runtime/gbk_text.h"
 #include "runtime/md5.h"
+#include "support/core/openssl_faults.h"
 
 namespace cdk {
 namespace {
@@ -173,7 +173,7 @@ TEST(SinglePackCodes, OutcomeTexts) {
   EXPECT_EQ(utf8_from_gbk(single_pack_outcome_text({true, 0, "1"})), "制作失败！");
 }
 
-TEST(SinglePackCodes, AFailedDigestFailsTheAction) {
+TEST(SinglePackCodes, AFailedDigestOrGeneratorFailsTheAction) {
   DbConnection unconnected;
   SinglePackValues v;
   // Without a connection every statement fails, but the codes are still made.
@@ -182,18 +182,27 @@ TEST(SinglePackCodes, AFailedDigestFailsTheAction) {
   EXPECT_EQ(out.successes, 0);
   EXPECT_FALSE(out.batch_id.empty());
 
-  // A provider that offers no MD5, as a restricted OpenSSL does.
-  ASSERT_EQ(EVP_set_default_properties(nullptr, "fips=yes"), 1);
-  out = produce_single_pack(unconnected, v, "3", BatchIdForm::TimeStamp);
-  EXPECT_EQ(EVP_set_default_properties(nullptr, ""), 1);
-  EXPECT_TRUE(out.failed);
-  EXPECT_EQ(out.successes, 0);
-  EXPECT_EQ(out.batch_id.size(), 11u);
-  // No code is needed for no row, so nothing fails.
-  ASSERT_EQ(EVP_set_default_properties(nullptr, "fips=yes"), 1);
-  out = produce_single_pack(unconnected, v, "0", BatchIdForm::DateParts);
-  EXPECT_EQ(EVP_set_default_properties(nullptr, ""), 1);
-  EXPECT_FALSE(out.failed);
+  {
+    test::DigestsUnavailable no_md5;
+    out = produce_single_pack(unconnected, v, "3", BatchIdForm::TimeStamp);
+    EXPECT_TRUE(out.failed);
+    EXPECT_EQ(out.successes, 0);
+    EXPECT_EQ(out.batch_id.size(), 11u);
+    // No code is needed for no row, so nothing fails.
+    EXPECT_FALSE(produce_single_pack(unconnected, v, "0", BatchIdForm::DateParts).failed);
+  }
+  {
+    test::RandomGeneratorFails no_random;
+    EXPECT_THROW(draw_hash_salt(), GeneratorFailure);
+    // The salt is drawn once per action, whatever the count.
+    for (const char* count : {"3", "0"}) {
+      SCOPED_TRACE(count);
+      out = produce_single_pack(unconnected, v, count, BatchIdForm::DateParts);
+      EXPECT_TRUE(out.failed);
+      EXPECT_EQ(out.successes, 0);
+    }
+  }
+  EXPECT_FALSE(produce_single_pack(unconnected, v, "1", BatchIdForm::DateParts).failed);
 }
 
 }  // namespace

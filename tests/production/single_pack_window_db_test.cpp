@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <regex>
 #include <string>
@@ -20,6 +20,7 @@
 #include "production/cdk_generators.h"
 #include "runtime/gbk_text.h"
 #include "runtime/local_clock.h"
+#include "support/core/openssl_faults.h"
 #include "support/gui/main_window_fixture.h"
 
 namespace cdk {
@@ -42,7 +43,6 @@ class SinglePackWindowDbTest : public MainWindowDbTest {
     connect_boxes_ = boxes->box_count();
   }
   void TearDown() override {
-    EVP_set_default_properties(nullptr, "");
     QPointer<FormWindow> w = batch_window();
     if (w) w->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
@@ -281,18 +281,26 @@ TEST_F(SinglePackWindowDbTest, TwoActionsUnderOneBatchIdMakeDifferentCodes) {
   }
 }
 
-TEST_F(SinglePackWindowDbTest, AFailedDigestFailsTheAction) {
+TEST_F(SinglePackWindowDbTest, AFailedDigestOrGeneratorFailsTheAction) {
   set("编辑框8", "3");
   click("按钮1");
-  // A provider that offers no MD5, as a restricted OpenSSL does.
-  ASSERT_EQ(EVP_set_default_properties(nullptr, "fips=yes"), 1);
-  for (const char* button : {"按钮3", "按钮4"}) {
-    SCOPED_TRACE(button);
-    click(button);
-    EXPECT_EQ(last_box(), "制作失败！");
+  for (int fault = 0; fault < 2; ++fault) {
+    SCOPED_TRACE(fault == 0 ? "no digest" : "no random bytes");
+    std::optional<test::DigestsUnavailable> no_md5;
+    std::optional<test::RandomGeneratorFails> no_random;
+    if (fault == 0)
+      no_md5.emplace();
+    else
+      no_random.emplace();
+    for (const char* button : {"按钮3", "按钮4"}) {
+      SCOPED_TRACE(button);
+      const size_t shown = boxes_shown();
+      click(button);
+      EXPECT_EQ(boxes_shown(), shown + 1);
+      EXPECT_EQ(last_box(), "制作失败！");
+    }
   }
   EXPECT_EQ(admin().row_count(), 0);
-  ASSERT_EQ(EVP_set_default_properties(nullptr, ""), 1);
   click("按钮4");
   EXPECT_EQ(last_box(), "成功生成3条CdKey");
 }
