@@ -262,6 +262,27 @@ TEST_F(SinglePackWindowDbTest, ALostConnectionInsertsNothingAndSaysSo) {
   EXPECT_EQ(admin().row_count(), 0);
 }
 
+TEST_F(SinglePackWindowDbTest, AStatementTooLargeForTheServerIsNoSuccessAndTheSessionStays) {
+  const std::string id = admin().query_value("select id from information_schema.processlist where user='" +
+                                             settings().user + "' order by id desc limit 1");
+  set("编辑框8", "2");
+  click("按钮1");
+  set("编辑框1", std::string(17 << 20, 'T'));  // beyond the 16 MiB packet of the server
+  for (const char* button : {"按钮3", "按钮4"}) {
+    SCOPED_TRACE(button);
+    click(button);
+    EXPECT_EQ(last_box(), "成功生成0条CdKey");
+  }
+  EXPECT_EQ(admin().row_count(), 0);
+  set("编辑框1", "T");
+  click("按钮4");
+  EXPECT_EQ(last_box(), "成功生成2条CdKey");
+  EXPECT_EQ(admin().query_value("select id from information_schema.processlist where user='" + settings().user +
+                                "' order by id desc limit 1"),
+            id)
+      << "the same session took the next action";
+}
+
 TEST_F(SinglePackWindowDbTest, TwoActionsUnderOneBatchIdMakeDifferentCodes) {
   set("编辑框8", "2");
   click("按钮1");
