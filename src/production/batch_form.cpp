@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "production/single_pack_form.h"
+
 namespace cdk {
 namespace {
 
@@ -43,6 +45,7 @@ WindowSpec build() {
                          "无色大礼包(多物品)/3037,3037/1,2/10/50/100/0/10");
   editor.multi_line = true;
   w.units.push_back(editor);
+  w.units.insert(w.units.end(), single_pack_units().begin(), single_pack_units().end());
   return w;
 }
 

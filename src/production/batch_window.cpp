@@ -11,6 +11,7 @@
 #include "browser/code_lists_window.h"
 #include "connection/db_connection.h"
 #include "production/batch_form.h"
+#include "production/single_pack_window.h"
 #include "production/template_files_window.h"
 #include "production/template_production.h"
 #include "runtime/exception_barrier.h"
@@ -91,6 +92,7 @@ void open_batch_window() {
     QObject::connect(w.unit<QPushButton>("生成CDK按钮"), &QPushButton::clicked, &w,
                      [] { start_template_production(); });
     bind_template_file_handlers(w);
+    bind_single_pack_handlers(w);
     on_batch_window_created();
   });
 }

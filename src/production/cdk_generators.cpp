@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <openssl/rand.h>
+
 #include "runtime/md5.h"
 
 namespace cdk {
@@ -94,15 +96,24 @@ std::string make_random_cdk_code() {
   return code;
 }
 
-std::string make_hash_cdk_code(std::string_view batch_id, int index) {
+std::string make_hash_cdk_code(std::string_view batch_id, int index) { return make_hash_cdk_code(batch_id, index, {}); }
+
+std::string make_hash_cdk_code(std::string_view batch_id, int index, std::string_view extra_bytes) {
   std::string source;
-  source.reserve(batch_id.size() + 11);
+  source.reserve(batch_id.size() + 11 + extra_bytes.size());
   source.append(batch_id);
   append_int(source, index);
+  source.append(extra_bytes);
   std::string hex = md5_hex_upper(source);
   if (hex.empty()) throw GeneratorFailure("MD5 digest failed");
   if (hex.size() > kCdkCodeLength) hex.resize(kCdkCodeLength);
   return hex;
+}
+
+std::string draw_hash_salt() {
+  unsigned char bytes[kHashSaltLength];
+  if (RAND_bytes(bytes, static_cast<int>(sizeof bytes)) != 1) throw GeneratorFailure("RAND_bytes failed");
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 std::string make_date_batch_id(const LocalDateTime& date) {

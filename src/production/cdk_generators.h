@@ -52,6 +52,16 @@ std::string make_random_cdk_code();
 // followed by the index in decimal (index 1 for the first code of an action).
 // Throws GeneratorFailure when the digest cannot be computed.
 std::string make_hash_cdk_code(std::string_view batch_id, int index);
+// The same with extra bytes after the index in the digest's source, so codes
+// cannot be worked out from the batch id and the index alone.
+std::string make_hash_cdk_code(std::string_view batch_id, int index, std::string_view extra_bytes);
+
+// How many secret bytes an action adds to the source of its hash codes.
+inline constexpr std::size_t kHashSaltLength = 16;
+
+// kHashSaltLength bytes from the system's cryptographic generator, drawn once
+// per action. Throws GeneratorFailure when the generator fails.
+std::string draw_hash_salt();
 
 // Month, day, hour, minute and second without leading zeros, then one drawn
 // digit: 6 to 11 characters.

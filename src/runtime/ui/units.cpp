@@ -122,6 +122,8 @@ void EditBox::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 TextEditor::TextEditor(QWidget* parent) : QPlainTextEdit(parent) {
+  // Tab moves the focus on as in every other unit; Enter starts a new line.
+  setTabChangesFocus(true);
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
