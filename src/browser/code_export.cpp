@@ -14,13 +14,7 @@ void append_code_export_line(std::string& text, std::string_view title, std::str
   text += "\r\n";
 }
 
-std::string export_all_file_name(std::string chosen) {
-  constexpr std::string_view suffix = ".txt";
-  const std::string_view name = chosen;
-  const std::string_view tail = name.size() < suffix.size() ? name : name.substr(name.size() - suffix.size());
-  if (tail != suffix) chosen += suffix;
-  return chosen;
-}
+std::string export_all_file_name(std::string chosen) { return with_txt_suffix(chosen); }
 
 std::string_view export_all_statement() { return "select * from `taiwan_dozizu`.`new_cdk` order by `CID` desc"; }
 

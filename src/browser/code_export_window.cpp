@@ -57,7 +57,7 @@ class LoadingWindowSink final : public ExportAllSink {
   void row_reached(int row) override {
     if (!use_) return;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [use = use_, row] { use->set_position(row); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [use = use_, row] { use->set_position_in_event_loop(row); }, Qt::QueuedConnection);
   }
   // Blocks this worker only, until the operator answers.
   void inconsistent_row() override { show_message_utf8("CdKey错误！"); }

@@ -16,7 +16,6 @@ std::string condition(const DbConnection& db, CodeState state, std::string_view 
 
 }  // namespace
 
-std::string_view grouped_title_statement() { return "select `CTitle` from `taiwan_dozizu`.`new_cdk` group by `CTitle`"; }
 
 std::string count_statement(const DbConnection& db, CodeState state, std::string_view title_filter) {
   return "select count(*) as `n` from " + std::string(cdk_record::table_quoted) + condition(db, state, title_filter);

@@ -5,17 +5,14 @@
 #include <string_view>
 #include <vector>
 
+#include "connection/cdk_record.h"
+
 namespace cdk {
 
 class DbConnection;
 
 enum class CodeState { Unredeemed, Redeemed };
 
-// One row per distinct CTitle (a NULL and an empty title each give one), in
-// the server's order. The delete-by-batch window and the template export use
-// it too. It selects only the grouped column, so servers that refuse
-// ungrouped columns (MySQL 5.7+ by default) accept it.
-std::string_view grouped_title_statement();
 
 // The number of matching codes, counted by the server, as the column `n`.
 std::string count_statement(const DbConnection& db, CodeState state, std::string_view title_filter);

@@ -47,7 +47,8 @@ QProgressBar* bar() {
 // newly shown window only after the window system has exposed it: the window
 // is painted by handling the pending events here. User input stays queued, so
 // no click or key can re-enter a handler in the middle of the load. Only for
-// a use on the window thread: a worker's use runs inside the event loop already.
+// a use from a handler on the window thread: a worker's use leaves the event
+// loop free to paint.
 constexpr auto kPaintInterval = std::chrono::milliseconds(30);
 
 void paint_pending(bool moved_only) {
@@ -96,6 +97,10 @@ void LoadingWindowUse::set_position(int position) {
     if (QProgressBar* b = bar()) progress_set_position(b, position);
   });
   if (on_window_thread()) paint_pending(true);
+}
+
+void LoadingWindowUse::set_position_in_event_loop(int position) {
+  if (QProgressBar* b = bar()) progress_set_position(b, position);
 }
 
 int loading_window_maximum() {

@@ -18,6 +18,9 @@ class LoadingWindowUse {
   void set_maximum(int maximum);
   // Dropped when the window is gone (closed with Esc meanwhile).
   void set_position(int position);
+  // The same from a call posted to the window thread's event loop, which
+  // paints by itself: no pending events are handled from inside it.
+  void set_position_in_event_loop(int position);
 };
 
 // The open window's bar maximum and position, for tests; -1 when no window is open.

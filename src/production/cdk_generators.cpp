@@ -6,8 +6,6 @@
 #include <charconv>
 #include <cmath>
 
-#include <openssl/rand.h>
-
 #include "runtime/md5.h"
 
 namespace cdk {

@@ -3,7 +3,6 @@
 #include <array>
 #include <vector>
 
-#include "browser/code_list_queries.h"
 #include "connection/cdk_record.h"
 #include "connection/db_connection.h"
 #include "runtime/file_io.h"
@@ -84,10 +83,6 @@ std::optional<std::string> read_generation_templates(DbConnection& db) {
   return text;
 }
 
-std::string template_export_file_name(std::string_view chosen) {
-  std::string name(chosen);
-  if (!name.ends_with(".txt")) name += ".txt";
-  return name;
-}
+std::string template_export_file_name(std::string_view chosen) { return with_txt_suffix(chosen); }
 
 }  // namespace cdk

@@ -79,6 +79,12 @@ bool write_whole_file(const std::string& path, std::string_view bytes, FileAcces
   return ok;
 }
 
+std::string with_txt_suffix(std::string_view name) {
+  std::string result(name);
+  if (!name.ends_with(".txt")) result += ".txt";
+  return result;
+}
+
 std::string program_folder() {
   char buffer[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);

@@ -20,6 +20,10 @@ enum class FileAccess { Default, OwnerOnly };
 // OwnerOnly makes the file readable and writable by its owner alone.
 bool write_whole_file(const std::string& path, std::string_view bytes, FileAccess access = FileAccess::Default);
 
+// The name with ".txt" appended unless its last four bytes are exactly ".txt"
+// (letter case counts, so "x.TXT" gains one too).
+std::string with_txt_suffix(std::string_view name);
+
 // The folder holding the running executable, without a trailing separator.
 std::string program_folder();
 

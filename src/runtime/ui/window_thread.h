@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -20,14 +21,18 @@ inline bool on_window_thread() {
 // Runs f on the window thread and returns its result; directly when already
 // there. What f throws is thrown again on the calling thread, so it reaches
 // the caller's exception barrier instead of the window thread's event loop.
+// Once the application is gone there are no windows: a call without a result
+// does nothing (destructors of window uses rely on that), one with a result throws.
 template <typename F>
 auto run_on_window_thread(F&& f) -> std::invoke_result_t<F&> {
   using R = std::invoke_result_t<F&>;
   if (on_window_thread()) return f();
   std::exception_ptr failure;
+  auto* app = QCoreApplication::instance();
   if constexpr (std::is_void_v<R>) {
+    if (!app) return;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        app,
         [&f, &failure] {
           try {
             f();
@@ -38,9 +43,10 @@ auto run_on_window_thread(F&& f) -> std::invoke_result_t<F&> {
         Qt::BlockingQueuedConnection);
     if (failure) std::rethrow_exception(failure);
   } else {
+    if (!app) throw std::runtime_error("no window thread");
     std::optional<R> result;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+    const bool delivered = QMetaObject::invokeMethod(
+        app,
         [&f, &result, &failure] {
           try {
             result.emplace(f());
@@ -50,6 +56,7 @@ auto run_on_window_thread(F&& f) -> std::invoke_result_t<F&> {
         },
         Qt::BlockingQueuedConnection);
     if (failure) std::rethrow_exception(failure);
+    if (!delivered || !result) throw std::runtime_error("window thread call not delivered");
     return std::move(*result);
   }
 }
