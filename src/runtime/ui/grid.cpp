@@ -4,6 +4,7 @@
 
 #include "runtime/gbk_text.h"
 #include "runtime/ui/qt_text.h"
+#include "runtime/ui/units.h"
 
 namespace cdk {
 namespace {
@@ -105,17 +106,7 @@ Grid::Grid(QWidget* parent, std::vector<ColumnSpec> form_columns)
   setModel(model_);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setShowGrid(true);
-  setSortingEnabled(false);
-  setWordWrap(false);
-  setTabKeyNavigation(false);
-  verticalHeader()->hide();
-  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-  horizontalHeader()->setHighlightSections(false);
-  horizontalHeader()->setSectionsClickable(false);
-  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  setup_text_table(*this);
   reset_to_form();
 }
 

@@ -286,22 +286,26 @@ void ReportModel::remove_row(int row) {
   endRemoveRows();
 }
 
+void setup_text_table(QTableView& view) {
+  view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view.setShowGrid(true);
+  view.setSortingEnabled(false);
+  view.setWordWrap(false);
+  view.setTabKeyNavigation(false);
+  view.verticalHeader()->hide();
+  view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 6);
+  view.horizontalHeader()->setHighlightSections(false);
+  view.horizontalHeader()->setSectionsClickable(false);
+  view.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+}
+
 ReportList::ReportList(QWidget* parent, std::vector<ColumnSpec> columns, bool multiple_selection)
     : QTableView(parent), model_(new ReportModel(this, columns)) {
   setModel(model_);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(multiple_selection ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setShowGrid(true);
-  setSortingEnabled(false);
-  setWordWrap(false);
-  setTabKeyNavigation(false);
-  verticalHeader()->hide();
-  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-  horizontalHeader()->setHighlightSections(false);
-  horizontalHeader()->setSectionsClickable(false);
-  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  setup_text_table(*this);
   for (size_t i = 0; i < columns.size(); ++i) setColumnWidth(static_cast<int>(i), columns[i].width);
   // The selection stays visible when the list does not have the focus.
   QPalette p = palette();

@@ -101,6 +101,10 @@ class ReportModel : public QAbstractTableModel {
   std::vector<std::vector<Cell>> rows_;
 };
 
+// The look and behaviour the report list and the grid share: cells not
+// editable, grid lines, fixed rows, no row header, Tab leaves the table.
+void setup_text_table(QTableView& view);
+
 class ReportList : public QTableView {
   Q_OBJECT
  public:
