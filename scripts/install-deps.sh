@@ -18,7 +18,7 @@ packages=(
   libmariadb-dev mariadb-server mariadb-client
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   cmake ninja-build g++ pkg-config
-  xvfb xauth fonts-wqy-microhei
+  xvfb xauth xdotool fonts-wqy-microhei
 )
 # libFuzzer comes with clang's runtime libraries, which clang only recommends.
 if [[ $fuzz == 1 ]]; then packages+=(clang libclang-rt-dev); fi
