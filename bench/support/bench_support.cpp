@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -243,6 +244,8 @@ long self_peak_kib() {
 }
 
 ClientSession::ClientSession(const std::string& options_file) {
+  // A client that dies must fail the run with a reason, not end it by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   int in_pipe[2], out_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0) fail("pipe failed");
   posix_spawn_file_actions_t actions;

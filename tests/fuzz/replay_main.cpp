@@ -24,9 +24,11 @@ bool run_file(const std::filesystem::path& path) {
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::printf("%s (%zu bytes)\n", path.c_str(), bytes.size());
   std::fflush(stdout);
-  // A copy of exactly the file's size, so reading past its end is caught.
+  // A copy of exactly the file's size, so reading past its end is caught;
+  // as under libFuzzer, an empty input still comes with a valid pointer.
   std::vector<uint8_t> input(bytes.begin(), bytes.end());
-  LLVMFuzzerTestOneInput(input.empty() ? nullptr : input.data(), input.size());
+  static uint8_t no_byte = 0;
+  LLVMFuzzerTestOneInput(input.empty() ? &no_byte : input.data(), input.size());
   return true;
 }
 

@@ -32,7 +32,7 @@ const std::string& file_path() {
 void put_file(std::string_view bytes) {
   std::FILE* f = std::fopen(file_path().c_str(), "wb");
   FUZZ_CHECK(f != nullptr);
-  FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
+  if (!bytes.empty()) FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
   FUZZ_CHECK(std::fclose(f) == 0);
 }
 
