@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 #include <cstdio>
@@ -11,8 +10,12 @@
 
 #include "app/connection_panel_window.h"
 #include "app/main_window_form.h"
+#include "browser/batch_delete_window.h"
+#include "browser/code_export_window.h"
 #include "browser/code_lists_window.h"
+#include "browser/list_menus_window.h"
 #include "browser/list_state.h"
+#include "browser/redeemer_list_window.h"
 #include "connection/settings_file.h"
 #include "production/batch_window.h"
 #include "production/new_cdk_window.h"
@@ -22,11 +25,6 @@
 
 namespace cdk {
 namespace {
-
-QPointer<FormWindow>& the_main_window() {
-  static QPointer<FormWindow> w;
-  return w;
-}
 
 std::string& settings_path_of_run() {
   static std::string p;
@@ -57,11 +55,14 @@ void bind_main_window_handlers(FormWindow* w) {
   bind_code_list_handlers(*w);
   bind_new_cdk_handlers(*w);
   bind_batch_window_handlers(*w);
+  bind_list_action_handlers(*w);
+  bind_redeemer_list_handlers(*w);
+  bind_batch_delete_handlers(*w);
+  bind_code_export_handlers(*w);
 }
 
 }  // namespace
 
-FormWindow* main_window() { return the_main_window().data(); }
 const std::string& main_settings_path() { return settings_path_of_run(); }
 
 void set_program_end(std::function<void(int)> end) { program_end() = std::move(end); }
@@ -92,7 +93,7 @@ FormWindow* load_main_window(const std::string& settings_path) {
   FormWindow* w = load_form(main_window_form());
   if (!w) return nullptr;
   register_clean_up();
-  the_main_window() = w;
+  set_main_window(w);
   settings_path_of_run() = settings_path;
   bind_main_window_handlers(w);
   load_settings_on_main_create();

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "runtime/ui/main_window_handle.h"
+
 namespace cdk {
 
 class FormWindow;
@@ -15,8 +17,6 @@ int enter_program(int argc, char** argv);
 // the form cannot be loaded.
 FormWindow* load_main_window(const std::string& settings_path);
 
-// The main window while it exists, else nullptr.
-FormWindow* main_window();
 // Where the settings file of this run lives.
 const std::string& main_settings_path();
 

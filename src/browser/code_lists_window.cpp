@@ -4,12 +4,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "app/main_window.h"
 #include "browser/code_list_queries.h"
 #include "browser/list_state.h"
 #include "browser/loading_window.h"
 #include "connection/db_connection.h"
 #include "runtime/ui/form.h"
+#include "runtime/ui/main_window_handle.h"
 #include "runtime/gbk_text.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/units.h"
@@ -113,6 +113,11 @@ void select_page() {
     load_unredeemed_page();
   else
     load_redeemed_page();
+}
+
+ReportList* current_code_list(const FormWindow& main) {
+  return main.unit<ReportList>(tab_selected(main.unit<QTabWidget>("选择夹1")) == kUnredeemedPage ? "超级列表框1"
+                                                                                                 : "超级列表框2");
 }
 
 void bind_code_list_handlers(FormWindow& main) {

@@ -3,6 +3,7 @@
 namespace cdk {
 
 class FormWindow;
+class ReportList;
 
 void bind_code_list_handlers(FormWindow& main);
 
@@ -15,5 +16,8 @@ void load_redeemed_page();
 void apply_title_filter();
 void switch_code_tab();
 void select_page();
+
+// The list on the tab's current page: UnredeemedList on "未兑换", RedeemedList on "已兑换".
+ReportList* current_code_list(const FormWindow& main);
 
 }  // namespace cdk

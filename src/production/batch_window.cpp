@@ -11,6 +11,7 @@
 #include "browser/code_lists_window.h"
 #include "connection/db_connection.h"
 #include "production/batch_form.h"
+#include "production/template_files_window.h"
 #include "production/template_production.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
@@ -88,6 +89,7 @@ void open_batch_window() {
     QObject::connect(&w, &QObject::destroyed, qApp, [] { on_batch_window_destroyed(); });
     QObject::connect(w.unit<QPushButton>("生成CDK按钮"), &QPushButton::clicked, &w,
                      [] { start_template_production(); });
+    bind_template_file_handlers(w);
     on_batch_window_created();
   });
 }

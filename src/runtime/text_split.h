@@ -12,4 +12,7 @@ namespace cdk {
 // of) a separator. An empty separator gives the whole text as one piece.
 std::vector<std::string> split_text(std::string_view text, std::string_view separator);
 
+// The number of pieces split_text gives, without making them.
+size_t split_piece_count(std::string_view text, std::string_view separator);
+
 }  // namespace cdk

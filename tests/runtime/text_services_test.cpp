@@ -35,7 +35,10 @@ TEST(SplitText, Rules) {
       // a lone lead byte at the end is kept as it is
       {std::string("a,\x81"), ",", {"a", "\x81"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(split_text(c.text, c.separator), c.expected) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(split_text(c.text, c.separator), c.expected) << c.text;
+    EXPECT_EQ(split_piece_count(c.text, c.separator), c.expected.size()) << c.text;
+  }
 }
 
 TEST(Numbers, HalfWidth) {

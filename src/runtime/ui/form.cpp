@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QKeyEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -19,6 +21,8 @@
 #include <set>
 
 #include "runtime/gbk_text.h"
+#include "runtime/ui/drop_target.h"
+#include "runtime/ui/grid.h"
 #include "runtime/ui/qt_text.h"
 #include "runtime/ui/units.h"
 
@@ -113,7 +117,8 @@ QWidget* make_unit(const UnitSpec& u, QWidget* parent) {
     case UnitKind::DrawingBoard: return new DrawingBoard(parent);
     case UnitKind::FileDialog: return nullptr;  // not a widget
     // Never shown: it names the place where drops land; the window itself accepts them.
-    case UnitKind::DropTarget: return new QWidget(parent);
+    case UnitKind::DropTarget: return new DropTarget(parent);
+    case UnitKind::Grid: return new Grid(parent, u.columns);
   }
   return nullptr;
 }
@@ -222,6 +227,29 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void FormWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (drop_target_ && DropTarget::takes(event->mimeData()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void FormWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (drop_target_ && DropTarget::takes(event->mimeData()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void FormWindow::dropEvent(QDropEvent* event) {
+  if (!drop_target_ || !DropTarget::takes(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  drop_target_->deliver(event->mimeData());
+}
+
 void FormWindow::missing_unit(std::string_view name) const {
   std::fprintf(stderr, "form %s has no unit %.*s\n", objectName().toUtf8().constData(), static_cast<int>(name.size()),
                name.data());
@@ -281,6 +309,13 @@ FormWindow* load_form(const WindowSpec& form) {
       return nullptr;
     }
     pending = std::move(later);
+  }
+  if (auto* target = window->findChild<DropTarget*>()) {
+    // Drops land on the window wherever they fall, as on a window that
+    // registered for them: no unit (an edit box's own text drop included) takes one.
+    for (QWidget* child : window->findChildren<QWidget*>()) child->setAcceptDrops(false);
+    window->drop_target_ = target;
+    window->setAcceptDrops(true);
   }
   return window;
 }

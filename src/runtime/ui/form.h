@@ -17,8 +17,10 @@ class QAction;
 
 namespace cdk {
 
+class DropTarget;
+
 enum class UnitKind { GroupBox, EditBox, Label, Button, ComboBox, Tab, ReportList, ProgressBar, DrawingBoard, FileDialog,
-                      DropTarget };
+                      DropTarget, Grid };
 
 enum class TextAlign { Left, Centre, Right };
 
@@ -61,7 +63,7 @@ struct UnitSpec {
   int selected_item = -1;
   // tab
   std::vector<std::string> pages;
-  // report list
+  // report list and grid
   std::vector<ColumnSpec> columns;
   bool multiple_selection = false;
   // progress bar
@@ -121,14 +123,20 @@ class FormWindow : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // A form with a drop target takes drops anywhere on the window and hands them to it.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  friend FormWindow* load_form(const WindowSpec& form);
   [[noreturn]] void missing_unit(std::string_view name) const;
   void place_client();
 
   QMenuBar* menu_bar_ = nullptr;
   QWidget* client_ = nullptr;
   std::vector<QMenu*> menus_;
+  QPointer<DropTarget> drop_target_;
 };
 
 // Builds a window from its table; nullptr when the table is not a valid form

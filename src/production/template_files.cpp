@@ -1,0 +1,93 @@
+#include "production/template_files.h"
+
+#include <array>
+#include <vector>
+
+#include "browser/code_list_queries.h"
+#include "connection/cdk_record.h"
+#include "connection/db_connection.h"
+#include "runtime/file_io.h"
+
+namespace cdk {
+namespace {
+
+// The fields of a template line after the name, in line order.
+constexpr std::array<std::string_view, 6> kLineColumns = {
+    cdk_record::CCode, cdk_record::CNumber, cdk_record::CDbi, cdk_record::CDdian, cdk_record::CGold, cdk_record::CRenum,
+};
+
+}  // namespace
+
+std::string read_template_file(const std::string& path) {
+  if (path.empty()) return {};
+  std::optional<std::string> bytes = read_whole_file(path);
+  if (!bytes) return {};
+  std::string text = std::move(*bytes);
+  if (auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+  return text;
+}
+
+std::string title_template_statement(const DbConnection& db, std::string_view title) {
+  const std::string condition = " where `CTitle`=" + db.quote(title);
+  std::string s = "select ";
+  for (std::string_view c : kLineColumns) {
+    s += '`';
+    s += c;
+    s += "`,";
+  }
+  // The count comes from the server, so a large title is never carried to
+  // the client just to be counted; it matches the rows the same condition finds.
+  s += "(select count(*) from ";
+  s += cdk_record::table_quoted;
+  s += condition;
+  s += ") as `n` from ";
+  s += cdk_record::table_quoted;
+  s += condition;
+  s += " limit 1";
+  return s;
+}
+
+std::optional<std::string> read_generation_templates(DbConnection& db) {
+  if (!db.db_execute(grouped_title_statement())) return std::nullopt;
+  std::unique_ptr<QueryResult> grouped = db.db_store_result();
+  if (!grouped) return std::nullopt;
+  std::vector<std::string> titles;
+  const int n = db_row_count(grouped.get());
+  titles.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    std::string title;
+    db_read_field(grouped.get(), cdk_record::CTitle, title);
+    titles.push_back(std::move(title));
+    db_next_row(grouped.get());
+  }
+  db_free_result(grouped);
+
+  std::string text;
+  for (const std::string& title : titles) {
+    if (!db.db_execute(title_template_statement(db, title))) return std::nullopt;
+    std::unique_ptr<QueryResult> rows = db.db_store_result();
+    if (!rows) return std::nullopt;
+    if (db_row_count(rows.get()) < 1) continue;  // deleted since the titles were read
+    if (!text.empty()) text += "\r\n";
+    text += title;
+    for (std::string_view c : kLineColumns) {
+      std::string value;
+      db_read_field(rows.get(), c, value);
+      text += '/';
+      text += value;
+    }
+    std::string count;
+    db_read_field(rows.get(), "n", count);
+    text += '/';
+    text += count;
+  }
+  return text;
+}
+
+std::string template_export_file_name(std::string_view chosen) {
+  std::string name(chosen);
+  if (!name.ends_with(".txt")) name += ".txt";
+  return name;
+}
+
+}  // namespace cdk
