@@ -162,8 +162,10 @@ std::string write_client_options(const TempDir& dir, const Sandbox& s) {
 
 namespace {
 
+// Standard output is captured when capture_output is set, else written to
+// stdout_file, else discarded.
 ProcessRun spawn_and_wait(const char* program, bool search_path, const std::vector<std::string>& argv,
-                          const std::string& stdin_file, bool capture_output) {
+                          const std::string& stdin_file, bool capture_output, const std::string& stdout_file = "") {
   int out_pipe[2] = {-1, -1};
   if (capture_output && ::pipe2(out_pipe, O_CLOEXEC) != 0) fail("pipe failed");
   posix_spawn_file_actions_t actions;
@@ -171,6 +173,8 @@ ProcessRun spawn_and_wait(const char* program, bool search_path, const std::vect
   posix_spawn_file_actions_addopen(&actions, 0, stdin_file.empty() ? "/dev/null" : stdin_file.c_str(), O_RDONLY, 0);
   if (capture_output)
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  else if (!stdout_file.empty())
+    posix_spawn_file_actions_addopen(&actions, 1, stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   else
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   std::vector<char*> args;
@@ -209,17 +213,15 @@ std::string own_folder() {
   return exe.parent_path().string();
 }
 
-}  // namespace
-
-ProcessRun run_process(const std::vector<std::string>& argv, const std::string& stdin_file, bool capture_output,
-                       bool measure_memory) {
-  if (!measure_memory) return spawn_and_wait(argv.at(0).c_str(), true, argv, stdin_file, capture_output);
+ProcessRun launch(const std::vector<std::string>& argv, const std::string& stdin_file, bool capture_output,
+                  const std::string& stdout_file, bool measure_memory) {
+  if (!measure_memory) return spawn_and_wait(argv.at(0).c_str(), true, argv, stdin_file, capture_output, stdout_file);
   static const TempDir dir;
   const std::string launcher = own_folder() + "/cdk_bench_launch";
   const std::string figures = dir.file("launch.out");
   std::vector<std::string> launched = {launcher, figures};
   launched.insert(launched.end(), argv.begin(), argv.end());
-  ProcessRun run = spawn_and_wait(launcher.c_str(), false, launched, stdin_file, capture_output);
+  ProcessRun run = spawn_and_wait(launcher.c_str(), false, launched, stdin_file, capture_output, stdout_file);
   std::ifstream in(figures);
   int status = -1;
   long kib = -1;
@@ -227,6 +229,18 @@ ProcessRun run_process(const std::vector<std::string>& argv, const std::string& 
   std::remove(figures.c_str());
   run.peak_kib = kib;
   return run;
+}
+
+}  // namespace
+
+ProcessRun run_process(const std::vector<std::string>& argv, const std::string& stdin_file, bool capture_output,
+                       bool measure_memory) {
+  return launch(argv, stdin_file, capture_output, "", measure_memory);
+}
+
+ProcessRun run_process_into(const std::vector<std::string>& argv, const std::string& stdin_file,
+                            const std::string& stdout_file, bool measure_memory) {
+  return launch(argv, stdin_file, false, stdout_file, measure_memory);
 }
 
 ProcessRun run_self(const std::vector<std::string>& args) {

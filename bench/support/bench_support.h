@@ -81,6 +81,9 @@ struct ProcessRun {
 // spawned by the benchmark itself would report the benchmark's heap as well.
 ProcessRun run_process(const std::vector<std::string>& argv, const std::string& stdin_file, bool capture_output,
                        bool measure_memory = false);
+// As run_process, with standard output written to a file.
+ProcessRun run_process_into(const std::vector<std::string>& argv, const std::string& stdin_file,
+                            const std::string& stdout_file, bool measure_memory = false);
 // Runs this benchmark's own binary afresh (exec'd, not a fork) with the
 // arguments, measuring its memory.
 ProcessRun run_self(const std::vector<std::string>& args);
