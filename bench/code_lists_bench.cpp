@@ -8,6 +8,7 @@
 // the page once, against the client doing the same.
 // Needs the throwaway server: bash scripts/db-sandbox.sh start DIR; source DIR/env.
 //   cdk_code_lists_bench [--rows=N[,N...]] [--rounds=N]
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>

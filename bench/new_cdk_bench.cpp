@@ -7,6 +7,7 @@
 // and the net figures subtract that start-up. Peak memory: fresh processes.
 // Needs the throwaway server: bash scripts/db-sandbox.sh start DIR; source DIR/env.
 //   cdk_new_cdk_bench [--codes=N] [--rounds=N]
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -7,6 +7,7 @@
 // whose start-up the net figures subtract. Peak memory: fresh processes.
 // Needs the throwaway server: bash scripts/db-sandbox.sh start DIR; source DIR/env.
 //   cdk_template_bench [--packs=N] [--codes=N] [--rounds=N]
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>

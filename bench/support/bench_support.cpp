@@ -327,13 +327,6 @@ double Series::median() const {
   return s.size() % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 }
 
-double Series::mean() const {
-  if (seconds.empty()) return 0;
-  double sum = 0;
-  for (double s : seconds) sum += s;
-  return sum / static_cast<double>(seconds.size());
-}
-
 double median_ratio(const Series& a, const Series& b) {
   require(a.seconds.size() == b.seconds.size() && !a.seconds.empty(), "the two sides ran a different number of rounds");
   Series ratios;

@@ -116,7 +116,6 @@ struct Series {
   std::vector<double> seconds;
   void add(double s) { seconds.push_back(s); }
   double median() const;
-  double mean() const;
 };
 // Median of the per-round ratios a[i] / b[i].
 double median_ratio(const Series& a, const Series& b);
