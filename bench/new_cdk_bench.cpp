@@ -1,19 +1,14 @@
-// The new-CDK worker's path for 7000 codes (seeding, BatchId, codes, the
-// statement, the INSERT through DbConnection) against the mariadb command-line
-// client executing an INSERT of the same shape from a file, on the sandbox
-// server (scripts/db-sandbox.sh start DIR; source DIR/env).
-#include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
+// The new-CDK worker's production of one pack (seeding, BatchId, --codes
+// codes, 7000 unless given, the statement, the INSERT through DbConnection)
+// against the mariadb client executing an INSERT of the same shape from a
+// file. Rounds alternate the sides; each round starts from an empty table and
+// checks that exactly the pack's rows landed. The client's rounds are new
+// processes, so each is paired with a run of the client on an empty statement
+// and the net figures subtract that start-up. Peak memory: fresh processes.
+// Needs the throwaway server: bash scripts/db-sandbox.sh start DIR; source DIR/env.
+//   cdk_new_cdk_bench [--codes=N] [--rounds=N]
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,28 +17,14 @@
 #include "production/new_cdk_production.h"
 #include "production/pack_insert.h"
 #include "runtime/gbk_text.h"
-
-extern char** environ;
+#include "support/bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace cdk::bench;
 
-struct Sandbox {
-  std::string host, port, user, password;
-};
-
-std::optional<Sandbox> sandbox() {
-  const char* host = std::getenv("CDK_TEST_DB_HOST");
-  const char* port = std::getenv("CDK_TEST_DB_PORT");
-  const char* user = std::getenv("CDK_TEST_DB_USER");
-  const char* password = std::getenv("CDK_TEST_DB_PASSWORD");
-  if (!host || !port || !user || !password) return std::nullopt;
-  return Sandbox{host, port, user, password};
-}
-
-// The window's initial contents with 7000 codes.
-cdk::NewCdkFields initial_fields() {
+// The window's initial contents with the number of codes asked for.
+cdk::NewCdkFields fields_for(long long codes) {
   cdk::NewCdkFields f;
   f.cdk_type = "0";
   f.title = cdk::gbk_from_utf8("超级无色经验大礼包");
@@ -52,107 +33,118 @@ cdk::NewCdkFields initial_fields() {
   f.counts = "1";
   f.streng = f.forging = f.redtype = f.rednum = f.lock = "0";
   f.dbi = f.ddian = "0";
-  f.count_text = "7000";
+  f.count_text = std::to_string(codes);
   return f;
 }
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// Runs the client with its options file and the statement file as its input; true on exit code 0.
-bool run_client(const std::string& options, const std::string& input) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::string defaults = "--defaults-file=" + options;
-  std::vector<char*> argv = {const_cast<char*>("mariadb"), defaults.data(), nullptr};
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "mariadb", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+void check_rows(cdk::DbConnection& db, const cdk::NewCdkFields& f, long long codes, const char* side) {
+  const long long all = count_rows(db);
+  const long long ours = count_rows(db, "where binary `CTitle`=" + db.quote(f.title) + " and binary `CGold`=" + db.quote(f.gold));
+  require(all == codes && ours == codes,
+          std::string(side) + " left " + std::to_string(all) + " rows (" + std::to_string(ours) + " of the pack), not " +
+              std::to_string(codes));
 }
 
-void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
+void tool_produce_checked(cdk::DbConnection& db, const cdk::NewCdkFields& f, long long codes, double* seconds) {
+  truncate_table(db);
+  const auto start = Clock::now();
+  const cdk::NewCdkOutcome outcome = cdk::produce_new_cdk_batch(db, f);
+  if (seconds) *seconds = seconds_since(start);
+  require(outcome == cdk::NewCdkOutcome::Produced, "the worker's production failed");
+  check_rows(db, f, codes, "the worker");
 }
 
-void BM_NewCdk7000VersusMariadbClient(benchmark::State& state) {
-  const auto sb = sandbox();
-  if (!sb) {
-    state.SkipWithError("CDK_TEST_DB_* not set: start scripts/db-sandbox.sh and source its env file");
-    return;
-  }
+int helper(const Options& options) {
   cdk::DbConnection db;
-  if (!db.db_connect(sb->host, sb->user, sb->password, std::atoi(sb->port.c_str()))) {
-    state.SkipWithError("cannot connect to the sandbox");
-    return;
-  }
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("cdk-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-  const std::string options = (dir / "client.cnf").string();
-  write_file(options, "[client]\nhost=" + sb->host + "\nport=" + sb->port + "\nuser=" + sb->user +
-                          "\npassword=" + sb->password + "\ndefault-character-set=gbk\nprotocol=tcp\n");
-  const std::string statement_file = (dir / "insert.sql").string();
-  const std::string empty_file = (dir / "empty.sql").string();
-  write_file(empty_file, "do 0;\n");
-
-  const cdk::NewCdkFields fields = initial_fields();
-  const std::string truncate = "truncate table `taiwan_dozizu`.`new_cdk`";
-  double ours = 0, client = 0, client_alone = 0;
-  size_t statement_bytes = 0;
-  for (auto _ : state) {
-    // The client's statement: the same pack, 7000 codes of its own.
-    cdk::seed_thread_random();
-    const cdk::PackValues pack = cdk::new_cdk_pack_values(fields, cdk::make_date_batch_id());
-    std::vector<std::string> codes;
-    for (int i = 0; i < cdk::kNewCdkMaxCodes; ++i) codes.push_back(cdk::make_random_cdk_code());
-    const std::string statement = cdk::build_pack_insert(db, pack, codes);
-    statement_bytes = statement.size();
-    write_file(statement_file, statement + ";\n");
-
-    db.db_execute(truncate);
-    auto start = Clock::now();
-    const cdk::NewCdkOutcome outcome = cdk::produce_new_cdk_batch(db, fields);
-    const double ours_s = seconds_since(start);
-    if (outcome != cdk::NewCdkOutcome::Produced) {
-      state.SkipWithError("the worker's INSERT failed");
-      break;
-    }
-
-    db.db_execute(truncate);
-    start = Clock::now();
-    const bool client_ok = run_client(options, statement_file);
-    const double client_s = seconds_since(start);
-    start = Clock::now();
-    const bool alone_ok = run_client(options, empty_file);
-    const double alone_s = seconds_since(start);
-    if (!client_ok || !alone_ok) {
-      state.SkipWithError("the mariadb client failed");
-      break;
-    }
-    state.SetIterationTime(ours_s);
-    ours += ours_s;
-    client += client_s;
-    client_alone += alone_s;
-  }
-  db.db_execute(truncate);
-  std::filesystem::remove_all(dir);
-
-  const double n = static_cast<double>(state.iterations());
-  if (n == 0 || client <= 0) return;
-  state.counters["worker_ms"] = 1000 * ours / n;
-  state.counters["client_ms"] = 1000 * client / n;
-  state.counters["client_start_ms"] = 1000 * client_alone / n;
-  // Against the whole client run, and against its run less starting, connecting and quitting.
-  state.counters["ratio"] = ours / client;
-  if (client > client_alone) state.counters["ratio_net"] = ours / (client - client_alone);
-  state.counters["statement_kB"] = static_cast<double>(statement_bytes) / 1024;
+  connect(db, sandbox());
+  const long long codes = options.number("codes", cdk::kNewCdkMaxCodes);
+  if (options.text("helper", "") == "produce") tool_produce_checked(db, fields_for(codes), codes, nullptr);
+  std::printf("%ld\n", self_peak_kib());
+  return 0;
 }
-BENCHMARK(BM_NewCdk7000VersusMariadbClient)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  const Options options(argc, argv);
+  if (options.has("helper")) return helper(options);
+  const long long codes = options.number("codes", cdk::kNewCdkMaxCodes);
+  const int rounds = static_cast<int>(options.number("rounds", 30));
+  require(codes >= 1 && codes <= cdk::kNewCdkMaxCodes, "--codes must be 1 to 7000");
+
+  const Sandbox sb = sandbox();
+  cdk::DbConnection db;
+  connect(db, sb);
+  TempDir dir;
+  const std::string client_options = write_client_options(dir, sb);
+  const std::vector<std::string> client = {"mariadb", "--defaults-file=" + client_options};
+  const cdk::NewCdkFields fields = fields_for(codes);
+
+  // The client's statement: the same pack with codes of its own (nothing makes codes unique).
+  cdk::seed_thread_random();
+  std::vector<std::string> client_codes;
+  for (long long i = 0; i < codes; ++i) client_codes.push_back(cdk::make_random_cdk_code());
+  const std::string statement =
+      cdk::build_pack_insert(db, cdk::new_cdk_pack_values(fields, cdk::make_date_batch_id()), client_codes);
+  const std::string statement_file = dir.file("insert.sql");
+  const std::string empty_file = dir.file("empty.sql");
+  write_file(statement_file, statement + ";\n");
+  write_file(empty_file, "do 0;\n");
+
+  auto client_round = [&](double* total, double* startup) {
+    truncate_table(db);
+    const ProcessRun run = run_process(client, statement_file, false);
+    require(run.exited_zero, "the mariadb client failed on the INSERT");
+    check_rows(db, fields, codes, "the client");
+    const ProcessRun alone = run_process(client, empty_file, false);
+    require(alone.exited_zero, "the mariadb client failed to start and quit");
+    *total = run.seconds;
+    *startup = alone.seconds;
+  };
+
+  // Both sides once before timing.
+  tool_produce_checked(db, fields, codes, nullptr);
+  double warm_total = 0, warm_startup = 0;
+  client_round(&warm_total, &warm_startup);
+
+  Series tool, raw, startup;
+  interleave(
+      rounds,
+      [&](int) {
+        double s = 0;
+        tool_produce_checked(db, fields, codes, &s);
+        tool.add(s);
+      },
+      [&](int) {
+        double total = 0, start_only = 0;
+        client_round(&total, &start_only);
+        raw.add(total);
+        startup.add(start_only);
+      });
+  truncate_table(db);
+  const ProcessRun client_measured = run_process(client, statement_file, false, true);
+  require(client_measured.exited_zero, "the mariadb client failed on the INSERT");
+  check_rows(db, fields, codes, "the client");
+  const long client_peak = client_measured.peak_kib;
+  truncate_table(db);
+
+  const ProcessRun produce = run_self({"--helper=produce", "--codes=" + std::to_string(codes)});
+  require(produce.exited_zero, "the memory helper failed to produce the pack");
+  const ProcessRun connect_only = run_self({"--helper=connect"});
+  require(connect_only.exited_zero, "the memory helper failed to connect");
+  truncate_table(db);
+
+  report("BM_NewCdkVersusMariadbClient/codes:" + std::to_string(codes),
+         {{"rounds", rounds},
+          {"worker_ms", tool.median() * 1e3},
+          {"client_ms", raw.median() * 1e3},
+          {"client_start_ms", startup.median() * 1e3},
+          {"client_net_ms", (raw.median() - startup.median()) * 1e3},
+          {"ratio", median_ratio(tool, raw)},
+          {"ratio_net", ratio_net(tool, raw, startup)},
+          {"statement_kB", statement.size() / 1024.0},
+          {"tool_peak_MiB", produce.peak_kib / 1024.0},
+          {"tool_connect_only_peak_MiB", connect_only.peak_kib / 1024.0},
+          {"client_peak_MiB", client_peak / 1024.0}});
+  return 0;
+}

@@ -1,171 +1,177 @@
-// A template of ten packs of 7000 codes through the batch worker's path
-// (parsing, generation, statement, INSERT through DbConnection) against the
-// mariadb command-line client sending statements of the same shape from a
-// file. Needs the throwaway server (CDK_TEST_DB_* of scripts/db-sandbox.sh).
-#include <benchmark/benchmark.h>
-
-#include <chrono>
+// A template of --packs packs (10 unless given) of --codes codes (7000)
+// through the batch worker's path (parsing, generation, statements, INSERTs
+// through DbConnection) against the mariadb client sending statements of the
+// same shape from a file. Rounds alternate the sides; each round starts from
+// an empty table and checks every pack's board line and every row. The
+// client's rounds are new processes, paired with a run on an empty statement
+// whose start-up the net figures subtract. Peak memory: fresh processes.
+// Needs the throwaway server: bash scripts/db-sandbox.sh start DIR; source DIR/env.
+//   cdk_template_bench [--packs=N] [--codes=N] [--rounds=N]
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "connection/db_connection.h"
 #include "production/cdk_generators.h"
 #include "production/pack_insert.h"
 #include "production/template_production.h"
 #include "runtime/gbk_text.h"
+#include "support/bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace cdk::bench;
 
-constexpr int kPacks = 10;
-constexpr int kCodesPerPack = 7000;
-const char kLineUtf8[] = "无色大礼包(多物品)/3037,3037/1,2/10/50/100/0/7000";
-
-struct Sandbox {
-  std::string host, port, user, password;
-};
-
-bool sandbox(Sandbox& s, std::string& missing) {
-  auto get = [&](const char* name, std::string& target) {
-    const char* v = std::getenv(name);
-    if (v && *v) {
-      target = v;
-      return true;
-    }
-    missing += std::string(missing.empty() ? "" : ", ") + name;
-    return false;
-  };
-  bool ok = get("CDK_TEST_DB_HOST", s.host);
-  ok = get("CDK_TEST_DB_PORT", s.port) && ok;
-  ok = get("CDK_TEST_DB_USER", s.user) && ok;
-  ok = get("CDK_TEST_DB_PASSWORD", s.password) && ok;
-  return ok;
+std::string template_line(long long codes) {
+  return cdk::gbk_from_utf8("无色大礼包(多物品)/3037,3037/1,2/10/50/100/0/") + std::to_string(codes);
 }
 
-class NoSink final : public cdk::TemplateRunSink {
+// Counts what the run reports; anything but a success line per pack fails the round.
+class CheckingSink final : public cdk::TemplateRunSink {
  public:
-  void board_line(const std::string&) override {}
+  explicit CheckingSink(std::string success) : success_(std::move(success)) {}
+  void board_line(const std::string& gbk) override { gbk == success_ ? ++successes : ++others; }
   void progress_maximum(int) override {}
   void progress_position(int) override {}
   void status_line(const std::string&) override {}
-  void refuse_over_limit(const std::string&) override {}
+  void refuse_over_limit(const std::string&) override { ++others; }
+  int successes = 0;
+  int others = 0;
+
+ private:
+  std::string success_;
 };
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+void check_rows(cdk::DbConnection& db, long long expected, const char* side) {
+  const long long all = count_rows(db);
+  const long long ours = count_rows(db, "where binary `CCode`='3037,3037' and binary `CNumber`='1,2'");
+  require(all == expected && ours == expected,
+          std::string(side) + " left " + std::to_string(all) + " rows, not " + std::to_string(expected));
 }
 
-void BM_TemplateRunVersusRawClient(benchmark::State& state) {
-  Sandbox sb;
-  std::string missing;
-  if (!sandbox(sb, missing)) {
-    state.SkipWithError(("no sandbox server (" + missing + " unset); start scripts/db-sandbox.sh and source its env").c_str());
-    return;
-  }
-  if (std::system("command -v mariadb >/dev/null 2>&1") != 0) {
-    state.SkipWithError("the mariadb command-line client is not installed");
-    return;
-  }
+void tool_run_checked(cdk::DbConnection& db, const std::string& text, long long packs, long long codes,
+                      double* seconds) {
+  truncate_table(db);
+  const cdk::TemplateLine line = cdk::parse_template_line(template_line(codes));
+  CheckingSink sink(cdk::template_success_line(line.name, line.count_text));
+  const auto start = Clock::now();
+  const cdk::TemplateRunEnd end = cdk::produce_from_template(db, text, sink);
+  if (seconds) *seconds = seconds_since(start);
+  require(end == cdk::TemplateRunEnd::Normal && sink.successes == packs && sink.others == 0,
+          "the template run reported " + std::to_string(sink.successes) + " packs made and " +
+              std::to_string(sink.others) + " other lines");
+  check_rows(db, packs * codes, "the template run");
+}
+
+std::string template_text(long long packs, long long codes) {
+  std::string text;
+  for (long long i = 0; i < packs; ++i) text += template_line(codes) + (i + 1 < packs ? "\r\n" : "");
+  return text;
+}
+
+int helper(const Options& options) {
   cdk::DbConnection db;
-  if (!db.db_connect(sb.host, sb.user, sb.password, std::atoi(sb.port.c_str()))) {
-    state.SkipWithError("cannot connect to the sandbox server");
-    return;
-  }
-
-  std::string line = cdk::gbk_from_utf8(kLineUtf8);
-  std::string template_text;
-  for (int i = 0; i < kPacks; ++i) template_text += line + (i + 1 < kPacks ? "\r\n" : "");
-
-  // The same packs as statements for the raw client, one per line.
-  cdk::TemplateLine parsed = cdk::parse_template_line(line);
-  const std::string zeros = cdk::zero_list(parsed.code_entries);
-  cdk::seed_thread_random();
-  const cdk::PackValues pack{cdk::make_date_batch_id(), parsed.cdk_type, parsed.name, parsed.codes, parsed.counts,
-                             zeros, zeros, zeros, zeros, zeros, parsed.gold, parsed.ddian, parsed.dbi};
-  const auto dir = std::filesystem::temp_directory_path();
-  const std::string statements = (dir / ("cdk-template-bench-" + std::to_string(::getpid()) + ".sql")).string();
-  const std::string empty = statements + ".empty";
-  {
-    std::ofstream out(statements, std::ios::binary);
-    for (int p = 0; p < kPacks; ++p) {
-      std::vector<std::string> codes;
-      for (int i = 0; i < kCodesPerPack; ++i) codes.push_back(cdk::make_random_cdk_code());
-      out << cdk::build_pack_insert(db, pack, codes) << ";\n";
-    }
-    std::ofstream(empty, std::ios::binary);
-  }
-  setenv("MYSQL_PWD", sb.password.c_str(), 1);
-  const std::string client = "mariadb --no-defaults --default-character-set=gbk --host=" + sb.host +
-                             " --port=" + sb.port + " --user=" + sb.user + " < ";
-
-  const std::string truncate = "truncate table `taiwan_dozizu`.`new_cdk`";
-  auto rows = [&] {
-    if (!db.db_execute("select count(*) as n from `taiwan_dozizu`.`new_cdk`")) return -1;
-    auto r = db.db_store_result();
-    int32_t n = -1;
-    cdk::db_read_field(r.get(), "n", n);
-    return static_cast<int>(n);
-  };
-  NoSink sink;
-  auto run_worker = [&] {
-    db.db_execute(truncate);
-    auto t = Clock::now();
-    cdk::produce_from_template(db, template_text, sink);
-    return seconds_since(t);
-  };
-  auto run_client = [&](const std::string& file) {
-    db.db_execute(truncate);
-    auto t = Clock::now();
-    int rc = std::system((client + file).c_str());
-    double s = seconds_since(t);
-    return rc == 0 ? s : -1.0;
-  };
-
-  // One round untimed, to warm the server and check that both sides insert every row.
-  run_worker();
-  const int worker_rows = rows();
-  const bool client_ok = run_client(statements) >= 0;
-  const int client_rows = rows();
-  if (worker_rows != kPacks * kCodesPerPack || !client_ok || client_rows != kPacks * kCodesPerPack) {
-    state.SkipWithError(("rows inserted: worker " + std::to_string(worker_rows) + ", client " +
-                         std::to_string(client_rows))
-                            .c_str());
-    return;
-  }
-
-  double worker_total = 0, client_total = 0, startup_total = 0;
-  for (auto _ : state) {
-    double w = run_worker();
-    double c = run_client(statements);
-    double s = run_client(empty);  // process start and connect alone
-    if (c < 0 || s < 0) {
-      state.SkipWithError("the mariadb client failed");
-      break;
-    }
-    worker_total += w;
-    client_total += c;
-    startup_total += s;
-    state.SetIterationTime(w);
-  }
-  db.db_execute(truncate);
-  std::filesystem::remove(statements);
-  std::filesystem::remove(empty);
-  const double n = static_cast<double>(state.iterations());
-  if (n == 0) return;
-  state.counters["worker_ms"] = worker_total / n * 1e3;
-  state.counters["client_ms"] = client_total / n * 1e3;
-  state.counters["client_start_ms"] = startup_total / n * 1e3;
-  state.counters["ratio"] = worker_total / client_total;
-  state.counters["ratio_net"] = worker_total / (client_total - startup_total);
-  state.SetItemsProcessed(state.iterations() * kPacks * kCodesPerPack);
+  connect(db, sandbox());
+  const long long packs = options.number("packs", 10), codes = options.number("codes", 7000);
+  if (options.text("helper", "") == "run") tool_run_checked(db, template_text(packs, codes), packs, codes, nullptr);
+  std::printf("%ld\n", self_peak_kib());
+  return 0;
 }
-BENCHMARK(BM_TemplateRunVersusRawClient)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  const Options options(argc, argv);
+  if (options.has("helper")) return helper(options);
+  const long long packs = options.number("packs", 10);
+  const long long codes = options.number("codes", 7000);
+  const int rounds = static_cast<int>(options.number("rounds", 5));
+  require(packs >= 1, "--packs must be at least 1");
+  require(codes >= 1 && codes <= cdk::kTemplatePackLimit, "--codes must be 1 to 7000");
+
+  const Sandbox sb = sandbox();
+  cdk::DbConnection db;
+  connect(db, sb);
+  TempDir dir;
+  const std::string client_options = write_client_options(dir, sb);
+  const std::vector<std::string> client = {"mariadb", "--defaults-file=" + client_options};
+  const std::string text = template_text(packs, codes);
+
+  // The same packs as statements for the client, one per line.
+  const cdk::TemplateLine parsed = cdk::parse_template_line(template_line(codes));
+  require(parsed.kind == cdk::TemplateLineKind::Pack, "the benchmark's template line does not parse");
+  const std::string zeros = cdk::zero_list(parsed.code_entries);
+  cdk::seed_thread_random();
+  const cdk::PackValues pack{cdk::make_date_batch_id(), parsed.cdk_type, parsed.name,  parsed.codes, parsed.counts,
+                             zeros, zeros, zeros, zeros, zeros, parsed.gold, parsed.ddian, parsed.dbi};
+  std::string statements;
+  for (long long p = 0; p < packs; ++p) {
+    std::vector<std::string> pack_codes;
+    for (long long i = 0; i < codes; ++i) pack_codes.push_back(cdk::make_random_cdk_code());
+    statements += cdk::build_pack_insert(db, pack, pack_codes) + ";\n";
+  }
+  const std::string statement_file = dir.file("packs.sql");
+  const std::string empty_file = dir.file("empty.sql");
+  write_file(statement_file, statements);
+  write_file(empty_file, "do 0;\n");
+
+  auto client_round = [&](double* total, double* startup) {
+    truncate_table(db);
+    const ProcessRun run = run_process(client, statement_file, false);
+    require(run.exited_zero, "the mariadb client failed on the INSERTs");
+    check_rows(db, packs * codes, "the client");
+    const ProcessRun alone = run_process(client, empty_file, false);
+    require(alone.exited_zero, "the mariadb client failed to start and quit");
+    *total = run.seconds;
+    *startup = alone.seconds;
+  };
+
+  tool_run_checked(db, text, packs, codes, nullptr);
+  double warm_total = 0, warm_startup = 0;
+  client_round(&warm_total, &warm_startup);
+
+  Series tool, raw, startup;
+  interleave(
+      rounds,
+      [&](int) {
+        double s = 0;
+        tool_run_checked(db, text, packs, codes, &s);
+        tool.add(s);
+      },
+      [&](int) {
+        double total = 0, start_only = 0;
+        client_round(&total, &start_only);
+        raw.add(total);
+        startup.add(start_only);
+      });
+  truncate_table(db);
+  const ProcessRun client_measured = run_process(client, statement_file, false, true);
+  require(client_measured.exited_zero, "the mariadb client failed on the INSERTs");
+  check_rows(db, packs * codes, "the client");
+  const long client_peak = client_measured.peak_kib;
+  truncate_table(db);
+
+  const std::vector<std::string> sizes = {"--packs=" + std::to_string(packs), "--codes=" + std::to_string(codes)};
+  std::vector<std::string> run_args = {"--helper=run"};
+  run_args.insert(run_args.end(), sizes.begin(), sizes.end());
+  const ProcessRun run = run_self(run_args);
+  require(run.exited_zero, "the memory helper failed to run the template");
+  const ProcessRun connect_only = run_self({"--helper=connect"});
+  require(connect_only.exited_zero, "the memory helper failed to connect");
+  truncate_table(db);
+
+  report("BM_TemplateRunVersusMariadbClient/packs:" + std::to_string(packs) + "/codes:" + std::to_string(codes),
+         {{"rounds", rounds},
+          {"worker_ms", tool.median() * 1e3},
+          {"client_ms", raw.median() * 1e3},
+          {"client_start_ms", startup.median() * 1e3},
+          {"client_net_ms", (raw.median() - startup.median()) * 1e3},
+          {"ratio", median_ratio(tool, raw)},
+          {"ratio_net", ratio_net(tool, raw, startup)},
+          {"codes_per_s", packs * codes / tool.median()},
+          {"tool_peak_MiB", run.peak_kib / 1024.0},
+          {"tool_connect_only_peak_MiB", connect_only.peak_kib / 1024.0},
+          {"client_peak_MiB", client_peak / 1024.0}});
+  return 0;
+}

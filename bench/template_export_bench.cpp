@@ -1,12 +1,12 @@
-// The template export of a table of 100,000 codes in 10 titles: the shipped
-// reading (one grouped statement for the titles, then per title one statement
-// that reads the first row and lets the server count) against reading every
-// row of each title to count it on the client. Needs the throwaway server
-// (CDK_TEST_DB_* of scripts/db-sandbox.sh).
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdlib>
+// The template export of a table of --titles titles (10) of --packs packs
+// (2) of --codes codes (5000) each: the shipped reading (one grouped
+// statement for the titles, then per title one statement that reads the first
+// row and lets the server count) against reading every row of each title to
+// count it on the client. Both run in this process on one connection; rounds
+// alternate which goes first, and every round checks that both gave the whole
+// template. Needs the throwaway server: bash scripts/db-sandbox.sh start DIR;
+// source DIR/env.
+//   cdk_template_export_bench [--titles=N] [--packs=N] [--codes=N] [--rounds=N]
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,14 +16,11 @@
 #include "connection/db_connection.h"
 #include "production/template_files.h"
 #include "production/template_production.h"
+#include "support/bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kTitles = 10;
-constexpr int kPacksPerTitle = 2;
-constexpr int kCodesPerPack = 5000;
+using namespace cdk::bench;
 
 class NoSink final : public cdk::TemplateRunSink {
  public:
@@ -33,8 +30,6 @@ class NoSink final : public cdk::TemplateRunSink {
   void status_line(const std::string&) override {}
   void refuse_over_limit(const std::string&) override {}
 };
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Every row of each title carried to the client and counted there.
 std::optional<std::string> read_by_storing_every_row(cdk::DbConnection& db) {
@@ -60,67 +55,71 @@ std::optional<std::string> read_by_storing_every_row(cdk::DbConnection& db) {
                    cdk::cdk_record::CGold, cdk::cdk_record::CRenum}) {
       std::string v;
       cdk::db_read_field(rows.get(), c, v);
-      text += '/' + v;
+      text += '/';
+      text += v;
     }
-    text += '/' + std::to_string(count);
+    text += '/';
+    text += std::to_string(count);
   }
   return text;
 }
 
-void BM_TemplateExportServerCountVersusStoredRows(benchmark::State& state) {
-  const char* host = std::getenv("CDK_TEST_DB_HOST");
-  const char* port = std::getenv("CDK_TEST_DB_PORT");
-  const char* user = std::getenv("CDK_TEST_DB_USER");
-  const char* password = std::getenv("CDK_TEST_DB_PASSWORD");
-  if (!host || !port || !user || !password) {
-    state.SkipWithError("no sandbox server (CDK_TEST_DB_* unset); start scripts/db-sandbox.sh and source its env");
-    return;
-  }
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options(argc, argv);
+  const long long titles = options.number("titles", 10);
+  const long long packs = options.number("packs", 2);
+  const long long codes = options.number("codes", 5000);
+  const int rounds = static_cast<int>(options.number("rounds", 5));
+  require(titles >= 1 && packs >= 1 && codes >= 1 && codes <= cdk::kTemplatePackLimit,
+          "--titles and --packs at least 1, --codes 1 to 7000");
+
+  const Sandbox sb = sandbox();
   cdk::DbConnection db;
-  if (!db.db_connect(host, user, password, std::atoi(port))) {
-    state.SkipWithError("cannot connect to the sandbox server");
-    return;
-  }
-  db.db_execute("truncate table `taiwan_dozizu`.`new_cdk`");
+  connect(db, sb);
+  truncate_table(db);
   std::string tpl;
-  for (int t = 0; t < kTitles; ++t)
-    for (int p = 0; p < kPacksPerTitle; ++p)
-      tpl += "T" + std::to_string(t) + "/3037,36/1,2/10/50/100/0/" + std::to_string(kCodesPerPack) + "\r\n";
+  const std::string fields = "/3037,36/1,2/10/50/100/0/" + std::to_string(codes) + "\r\n";
+  for (long long t = 0; t < titles; ++t) {
+    for (long long p = 0; p < packs; ++p) {
+      tpl += 'T';
+      tpl += std::to_string(t);
+      tpl += fields;
+    }
+  }
   NoSink sink;
-  cdk::produce_from_template(db, tpl, sink);
+  require(cdk::produce_from_template(db, tpl, sink) == cdk::TemplateRunEnd::Normal, "the template run failed");
+  require(count_rows(db) == titles * packs * codes, "the template run did not make every code");
 
   // The two readings must agree before either is timed.
   const auto shipped = cdk::read_generation_templates(db);
   const auto stored = read_by_storing_every_row(db);
-  if (!shipped || !stored || *shipped != *stored ||
-      cdk::parse_production_template(*shipped).lines.size() != static_cast<size_t>(kTitles)) {
-    state.SkipWithError("the two readings did not give the same template of every title");
-    return;
-  }
+  require(shipped && stored && *shipped == *stored &&
+              cdk::parse_production_template(*shipped).lines.size() == static_cast<size_t>(titles),
+          "the two readings did not give the same template of every title");
 
-  double shipped_total = 0, stored_total = 0;
-  for (auto _ : state) {
-    auto t = Clock::now();
-    auto a = cdk::read_generation_templates(db);
-    double s1 = seconds_since(t);
-    t = Clock::now();
-    auto b = read_by_storing_every_row(db);
-    double s2 = seconds_since(t);
-    if (!a || !b || *a != *shipped || *b != *shipped) {
-      state.SkipWithError("a round did not read the whole template");
-      break;
-    }
-    shipped_total += s1;
-    stored_total += s2;
-    state.SetIterationTime(s1);
-  }
-  db.db_execute("truncate table `taiwan_dozizu`.`new_cdk`");
-  const double n = static_cast<double>(state.iterations());
-  if (n == 0 || state.error_occurred()) return;
-  state.counters["server_count_ms"] = shipped_total / n * 1e3;
-  state.counters["stored_rows_ms"] = stored_total / n * 1e3;
-  state.counters["ratio"] = shipped_total / stored_total;
+  Series server_count, stored_rows;
+  interleave(
+      rounds,
+      [&](int) {
+        const auto start = Clock::now();
+        const auto text = cdk::read_generation_templates(db);
+        server_count.add(seconds_since(start));
+        require(text && *text == *shipped, "a round of the shipped reading did not read the whole template");
+      },
+      [&](int) {
+        const auto start = Clock::now();
+        const auto text = read_by_storing_every_row(db);
+        stored_rows.add(seconds_since(start));
+        require(text && *text == *shipped, "a round of the stored-rows reading did not read the whole template");
+      });
+  truncate_table(db);
+  report("BM_TemplateExportServerCountVersusStoredRows/titles:" + std::to_string(titles) +
+             "/codes:" + std::to_string(titles * packs * codes),
+         {{"rounds", rounds},
+          {"server_count_ms", server_count.median() * 1e3},
+          {"stored_rows_ms", stored_rows.median() * 1e3},
+          {"ratio", median_ratio(server_count, stored_rows)}});
+  return 0;
 }
-BENCHMARK(BM_TemplateExportServerCountVersusStoredRows)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-}  // namespace

@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running the tool need,
 # only those that are missing. Prints nothing when everything is there.
+#   scripts/install-deps.sh [--fuzz]
+# --fuzz (or CDK_INSTALL_FUZZ=1) adds clang and its libFuzzer for scripts/fuzz.sh.
 set -euo pipefail
+
+fuzz=${CDK_INSTALL_FUZZ:-0}
+for argument in "$@"; do
+  case $argument in
+    --fuzz) fuzz=1 ;;
+    *) echo "usage: $0 [--fuzz]" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libmariadb-dev mariadb-server mariadb-client
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   cmake ninja-build g++ pkg-config
-  xvfb xauth fonts-wqy-microhei
+  xvfb xauth xdotool fonts-wqy-microhei
 )
+# libFuzzer comes with clang's runtime libraries, which clang only recommends.
+if [[ $fuzz == 1 ]]; then packages+=(clang libclang-rt-dev); fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -108,13 +108,53 @@ export DISPLAY
 QT_QPA_PLATFORM=xcb "$build_dir/cdk_tool" &
 tool_pid=$!
 
-mkdir -p "$(dirname "$shot")"
-"$build_dir/tests/cdk_screenshot" --wait 10 "$shot"
-if ! kill -0 "$tool_pid" 2>/dev/null; then
-  status=0
+tool_gone() {
+  kill -0 "$tool_pid" 2>/dev/null && return 1
+  local status=0
   wait "$tool_pid" || status=$?
   tool_pid=
-  echo "run: the tool ended before the screenshot (exit status $status)" >&2
+  echo "run: the tool ended (exit status $status)" >&2
+  return 0
+}
+# The tool's visible windows, one id a line.
+tool_windows() { xdotool search --onlyvisible --class cdk_tool 2>/dev/null || true; }
+
+# The shot should show the tool at work, so press "连接服务器" as an operator
+# would, answer its "成功" and let the lists load; the tool itself is not told.
+main_id=
+for _ in $(seq 200); do
+  tool_gone && exit 1
+  main_id=$(xdotool search --onlyvisible --name 'ByQelmo' 2>/dev/null | head -n 1 || true)
+  [[ -n $main_id ]] && break
+  sleep 0.1
+done
+[[ -n $main_id ]] || { echo "run: the main window did not appear within 20 s" >&2; exit 1; }
+sleep 0.5  # let it finish painting before the click
+# 按钮1 "连接服务器": 176x24 at (13,115) in 分组框1, which lies at (496,8); its middle.
+xdotool mousemove --window "$main_id" 597 135 click 1
+box_id=
+for _ in $(seq 150); do  # the connect gives up after 10 s
+  tool_gone && exit 1
+  box_id=$(tool_windows | grep -vx "$main_id" | head -n 1 || true)
+  [[ -n $box_id ]] && break
+  sleep 0.1
+done
+[[ -n $box_id ]] || { echo "run: no answer to \"连接服务器\" within 15 s" >&2; exit 1; }
+xdotool windowfocus --sync "$box_id" key Return
+connected=$(bash scripts/db-sandbox.sh sql "$sandbox" -N -e \
+  "select count(*) from information_schema.processlist where user = 'cdktool'")
+if [[ $connected == 0 ]]; then
+  echo "run: the tool did not connect to the sample server" >&2
   exit 1
 fi
-echo "run: screenshot of the main window saved to $shot"
+# The lists load once the box is answered; wait until only the main window is left.
+for _ in $(seq 100); do
+  tool_gone && exit 1
+  [[ $(tool_windows | grep -cvx "$main_id" || true) == 0 ]] && break
+  sleep 0.1
+done
+
+mkdir -p "$(dirname "$shot")"
+"$build_dir/tests/cdk_screenshot" --wait 10 "$shot"
+tool_gone && exit 1
+echo "run: screenshot of the main window, connected and listing the sample codes, saved to $shot"
