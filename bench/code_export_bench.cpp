@@ -134,9 +134,7 @@ void export_all(cdk::DbConnection& db, const TempDir& dir, const std::string& cl
     raw.add(run.seconds);
     client_peak = std::max(client_peak, run.peak_kib);
   };
-  tool_round(false);
-  client_round(false);
-  interleave(rounds, [&](int) { tool_round(true); }, [&](int) { client_round(true); });
+  warm_up_and_interleave(rounds, tool_round, client_round);
   report("BM_ExportAllVersusClient/rows:" + std::to_string(n),
          {{"rounds", rounds},
           {"export_ms", tool.median() * 1e3},
@@ -178,9 +176,7 @@ void batch_list(cdk::DbConnection& db, const TempDir& dir, const std::string& cl
     raw.add(run.seconds);
     client_peak = std::max(client_peak, run.peak_kib);
   };
-  tool_round(false);
-  client_round(false);
-  interleave(rounds, [&](int) { tool_round(true); }, [&](int) { client_round(true); });
+  warm_up_and_interleave(rounds, tool_round, client_round);
   report("BM_BatchListVersusPerTitleStatements/rows:" + std::to_string(n),
          {{"rounds", rounds},
           {"grouped_ms", tool.median() * 1e3},

@@ -91,36 +91,27 @@ int main(int argc, char** argv) {
   write_file(statement_file, statement + ";\n");
   write_file(empty_file, "do 0;\n");
 
-  auto client_round = [&](double* total, double* startup) {
+  Series tool, raw, startup;
+  auto client_round = [&](bool timed) {
     truncate_table(db);
     const ProcessRun run = run_process(client, statement_file, false);
     require(run.exited_zero, "the mariadb client failed on the INSERT");
     check_rows(db, fields, codes, "the client");
     const ProcessRun alone = run_process(client, empty_file, false);
     require(alone.exited_zero, "the mariadb client failed to start and quit");
-    *total = run.seconds;
-    *startup = alone.seconds;
+    if (!timed) return;
+    raw.add(run.seconds);
+    startup.add(alone.seconds);
   };
 
-  // Both sides once before timing.
-  tool_produce_checked(db, fields, codes, nullptr);
-  double warm_total = 0, warm_startup = 0;
-  client_round(&warm_total, &warm_startup);
-
-  Series tool, raw, startup;
-  interleave(
+  warm_up_and_interleave(
       rounds,
-      [&](int) {
+      [&](bool timed) {
         double s = 0;
-        tool_produce_checked(db, fields, codes, &s);
-        tool.add(s);
+        tool_produce_checked(db, fields, codes, timed ? &s : nullptr);
+        if (timed) tool.add(s);
       },
-      [&](int) {
-        double total = 0, start_only = 0;
-        client_round(&total, &start_only);
-        raw.add(total);
-        startup.add(start_only);
-      });
+      client_round);
   truncate_table(db);
   const ProcessRun client_measured = run_process(client, statement_file, false, true);
   require(client_measured.exited_zero, "the mariadb client failed on the INSERT");

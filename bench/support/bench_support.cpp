@@ -356,6 +356,13 @@ void interleave(int rounds, const std::function<void(int)>& tool_round, const st
   }
 }
 
+void warm_up_and_interleave(int rounds, const std::function<void(bool timed)>& tool_round,
+                            const std::function<void(bool timed)>& client_round) {
+  tool_round(false);
+  client_round(false);
+  interleave(rounds, [&](int) { tool_round(true); }, [&](int) { client_round(true); });
+}
+
 void report(const std::string& name, const std::vector<std::pair<std::string, double>>& figures) {
   std::printf("%s", name.c_str());
   for (const auto& [key, value] : figures) {

@@ -127,6 +127,10 @@ double ratio_net(const Series& tool, const Series& client, const Series& startup
 // Runs `rounds` rounds; in each both sides run once, the tool first in even
 // rounds and the client first in odd ones, so neither always meets a warmer server.
 void interleave(int rounds, const std::function<void(int)>& tool_round, const std::function<void(int)>& client_round);
+// One untimed round of each side first (connections, caches and files warm),
+// then `rounds` interleaved timed ones; each round is told whether it is timed.
+void warm_up_and_interleave(int rounds, const std::function<void(bool timed)>& tool_round,
+                            const std::function<void(bool timed)>& client_round);
 
 // One report line: "name key=value ..."; a NaN value is "n/a".
 void report(const std::string& name, const std::vector<std::pair<std::string, double>>& figures);

@@ -36,18 +36,7 @@ int page_count_for(long long rows, int page_size) {
 }
 
 std::vector<std::string> read_titles(DbConnection& db) {
-  std::vector<std::string> titles;
-  db.db_execute(grouped_title_statement());
-  std::unique_ptr<QueryResult> result = db.db_store_result();
-  const int n = db_row_count(result.get());
-  titles.reserve(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    std::string title;
-    db_read_field(result.get(), cdk_record::CTitle, title);
-    titles.push_back(std::move(title));
-    db_next_row(result.get());
-  }
-  return titles;
+  return read_grouped_titles(db).value_or(std::vector<std::string>());
 }
 
 long long count_codes(DbConnection& db, CodeState state, std::string_view title_filter) {

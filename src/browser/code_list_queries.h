@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "connection/cdk_record.h"
+#include "connection/cdk_titles.h"
 
 namespace cdk {
 

@@ -54,14 +54,3 @@ inline constexpr std::array<std::string_view, 16> all_columns = {
 
 }  // namespace cdk::cdk_record
 
-namespace cdk {
-
-// One row per distinct CTitle (a NULL and an empty title each give one), in
-// the server's order: the title filter, the delete-by-batch window and the
-// template export list titles by it. It selects only the grouped column, so
-// servers that refuse ungrouped columns (MySQL 5.7+ by default) accept it.
-inline constexpr std::string_view grouped_title_statement() {
-  return "select `CTitle` from `taiwan_dozizu`.`new_cdk` group by `CTitle`";
-}
-
-}  // namespace cdk

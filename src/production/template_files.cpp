@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "connection/cdk_record.h"
+#include "connection/cdk_titles.h"
 #include "connection/db_connection.h"
 #include "runtime/file_io.h"
 
@@ -47,22 +48,11 @@ std::string title_template_statement(const DbConnection& db, std::string_view ti
 }
 
 std::optional<std::string> read_generation_templates(DbConnection& db) {
-  if (!db.db_execute(grouped_title_statement())) return std::nullopt;
-  std::unique_ptr<QueryResult> grouped = db.db_store_result();
-  if (!grouped) return std::nullopt;
-  std::vector<std::string> titles;
-  const int n = db_row_count(grouped.get());
-  titles.reserve(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    std::string title;
-    db_read_field(grouped.get(), cdk_record::CTitle, title);
-    titles.push_back(std::move(title));
-    db_next_row(grouped.get());
-  }
-  db_free_result(grouped);
+  const std::optional<std::vector<std::string>> titles = read_grouped_titles(db);
+  if (!titles) return std::nullopt;
 
   std::string text;
-  for (const std::string& title : titles) {
+  for (const std::string& title : *titles) {
     if (!db.db_execute(title_template_statement(db, title))) return std::nullopt;
     std::unique_ptr<QueryResult> rows = db.db_store_result();
     if (!rows) return std::nullopt;

@@ -14,12 +14,16 @@
 namespace cdk {
 namespace {
 
-FileDialogUnit* template_dialog(FormWindow& w, FileDialogUnit::Kind kind) {
-  auto* dialog = w.findChild<FileDialogUnit*>(QStringLiteral("通用对话框1"));
-  if (!dialog) return nullptr;
+FileDialogUnit* template_dialog(FormWindow& w) { return w.findChild<FileDialogUnit*>(QStringLiteral("通用对话框1")); }
+
+// The window's file dialog, set to the kind and the filter and shown; the
+// name keeps its last use. The chosen path, or nothing when cancelled.
+std::optional<std::string> choose_template_file(FormWindow& w, FileDialogUnit::Kind kind) {
+  FileDialogUnit* dialog = template_dialog(w);
+  if (!dialog) return std::nullopt;
   dialog->kind = kind;
   dialog->filter = "*.txt";
-  return dialog;
+  return dialogs().file_dialog(*dialog);
 }
 
 void load_into_editor(FormWindow& w, const std::string& path) {
@@ -41,11 +45,8 @@ void bind_template_file_handlers(FormWindow& batch) {
 void import_template_file() {
   FormWindow* w = batch_window();
   if (!w) return;
-  FileDialogUnit* dialog = template_dialog(*w, FileDialogUnit::Kind::Open);
-  if (!dialog) return;
-  std::optional<std::string> chosen = dialogs().file_dialog(*dialog);
-  if (!chosen) return;
-  load_into_editor(*w, *chosen);
+  if (std::optional<std::string> chosen = choose_template_file(*w, FileDialogUnit::Kind::Open))
+    load_into_editor(*w, *chosen);
 }
 
 void on_template_file_dropped(const std::string& dropped) {
@@ -57,9 +58,7 @@ void on_text_dropped(const std::string&) {}
 void export_generation_templates() {
   FormWindow* w = batch_window();
   if (!w) return;
-  FileDialogUnit* dialog = template_dialog(*w, FileDialogUnit::Kind::Save);
-  if (!dialog) return;
-  std::optional<std::string> chosen = dialogs().file_dialog(*dialog);
+  std::optional<std::string> chosen = choose_template_file(*w, FileDialogUnit::Kind::Save);
   if (!chosen) return;
   // A table that could not be read is not written as an empty template.
   std::optional<std::string> text = read_generation_templates(program_connection());
@@ -68,7 +67,7 @@ void export_generation_templates() {
     return;
   }
   const std::string name = template_export_file_name(*chosen);
-  if (name != *chosen) dialog->file_name = name;
+  if (name != *chosen) template_dialog(*w)->file_name = name;
   show_message_utf8(write_whole_file(name, *text) ? "导出成功" : "导出失败");
 }
 
