@@ -1,6 +1,8 @@
 #include "connection/db_connection.h"
 
+#include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +185,20 @@ uint64_t read_max_allowed_packet(MYSQL* handle) {
   return value;
 }
 
+// Errors after which the session is gone for good: no later statement can succeed.
+bool is_session_loss(unsigned int error) {
+  switch (error) {
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_SERVER_LOST_EXTENDED:
+    case ER_SERVER_SHUTDOWN:
+    case ER_CONNECTION_KILLED:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool is_gbk_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
 
 // mysql_real_escape_string's rules for a GBK connection: whole double-byte
@@ -265,27 +281,58 @@ bool DbConnection::fits_in_packet(uint64_t statement_bytes) const {
 }
 
 bool DbConnection::db_execute(std::string_view statement) {
-  // Declared before the lock, so an earlier result is released after unlocking.
+  // Declared before the lock, so an earlier result, or the part of a result
+  // that a failure cut short, is released after unlocking.
   std::unique_ptr<QueryResult> replaced;
+  std::unique_ptr<QueryResult> cut_short;
   std::lock_guard lock(mutex_);
   auto pending = pending_.find(this_thread_key());
   if (pending != pending_.end()) {
     replaced = std::move(pending->second);
     pending_.erase(pending);
   }
+  bool& lost = lost_session_[this_thread_key()];
+  lost = false;
   MYSQL* handle = handle_.load();
-  if (!handle || !fits_in_packet(statement.size())) return false;
-  if (mysql_real_query(handle, statement.data(), static_cast<unsigned long>(statement.size())) != 0) return false;
+  if (!handle) {
+    lost = true;
+    return false;
+  }
+  if (!fits_in_packet(statement.size())) return false;
+  if (mysql_real_query(handle, statement.data(), static_cast<unsigned long>(statement.size())) != 0) {
+    lost = is_session_loss(mysql_errno(handle));
+    return false;
+  }
   MYSQL_RES* stored = mysql_store_result(handle);
-  bool ok = stored != nullptr || mysql_field_count(handle) == 0;
+  // A session lost while the rows arrive also leaves no result and a field
+  // count of 0, as a statement without rows does: only the error tells them apart.
+  bool ok = stored != nullptr || (mysql_field_count(handle) == 0 && mysql_errno(handle) == 0);
   // Further results (a procedure call) would leave the connection out of step.
   while (ok && mysql_more_results(handle)) {
-    if (mysql_next_result(handle) != 0) break;
-    if (MYSQL_RES* extra = mysql_store_result(handle)) mysql_free_result(extra);
+    if (mysql_next_result(handle) != 0) {
+      ok = false;
+      break;
+    }
+    MYSQL_RES* extra = mysql_store_result(handle);
+    if (extra) {
+      mysql_free_result(extra);
+    } else if (mysql_errno(handle) != 0) {
+      ok = false;
+    }
   }
-  if (!ok) return false;
+  if (!ok) {
+    lost = is_session_loss(mysql_errno(handle));
+    if (stored) cut_short = std::make_unique<QueryResult>(stored);
+    return false;
+  }
   if (stored) pending_.emplace(this_thread_key(), std::make_unique<QueryResult>(stored));
   return true;
+}
+
+bool DbConnection::last_failure_lost_session() const {
+  std::lock_guard lock(mutex_);
+  auto found = lost_session_.find(this_thread_key());
+  return found != lost_session_.end() && found->second;
 }
 
 std::unique_ptr<QueryResult> DbConnection::db_store_result() {

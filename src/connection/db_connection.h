@@ -88,14 +88,19 @@ class DbConnection {
   // session that sends a larger packet, and ours is never reopened.
   bool fits_in_packet(uint64_t statement_bytes) const;
 
-  // Sends the statement; true when the server accepted it. A result with rows
-  // becomes the calling thread's pending result, replacing an unclaimed one;
-  // a failing statement leaves none. A statement that does not fit in the
-  // server's packet is not sent and fails.
+  // Sends the statement; true when the server accepted it and its whole result,
+  // if it has one, was read. A result with rows becomes the calling thread's
+  // pending result, replacing an unclaimed one; a failing statement leaves
+  // none, also when the session was lost while its rows arrived. A statement
+  // that does not fit in the server's packet is not sent and fails.
   bool db_execute(std::string_view statement);
   // The calling thread's pending result, handed over once; nullptr when the
   // last statement returned no rows or failed.
   std::unique_ptr<QueryResult> db_store_result();
+  // Whether the calling thread's last statement failed because the session is
+  // gone (no connection, the server gone, the session lost or killed): every
+  // later statement fails too, so a loop over rows should stop there.
+  bool last_failure_lost_session() const;
 
   // A single-quoted SQL literal of the value, escaped in the connection's
   // character set (GBK), so the trail byte of a double-byte character never
@@ -113,6 +118,7 @@ class DbConnection {
   // Keyed by a number each thread draws once, never reused, so a new thread
   // can never be handed a result of a finished one.
   std::unordered_map<uint64_t, std::unique_ptr<QueryResult>> pending_;
+  std::unordered_map<uint64_t, bool> lost_session_;  // same keys: the last statement's failure
 };
 
 // The program's one connection, created empty on first use and never closed.

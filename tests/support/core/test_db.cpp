@@ -176,7 +176,9 @@ int64_t AdminDb::insert_codes(int64_t n, const ColumnValues& values) {
   };
   bool code_given = false;
   for (const auto& [name, value] : values) {
-    auto same = std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c.first == name; });
+    // Named apart: clang 14 cannot capture a structured binding.
+    const std::string& wanted = name;
+    auto same = std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c.first == wanted; });
     if (same != columns.end()) {
       same->second = value;
     } else {
