@@ -11,6 +11,7 @@
 #include "runtime/numbers.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
+#include "runtime/ui/handler_barrier.h"
 #include "runtime/ui/units.h"
 
 namespace cdk {
@@ -44,7 +45,7 @@ void connect_to_database() {
 }
 
 void bind_connection_panel_handlers(FormWindow& main) {
-  QObject::connect(main.unit<QPushButton>("按钮1"), &QPushButton::clicked, &main, [] { connect_to_database(); });
+  bind_handler(main.unit<QPushButton>("按钮1"), &QPushButton::clicked, &main, [] { connect_to_database(); }, "失败");
 }
 
 }  // namespace cdk

@@ -21,6 +21,7 @@
 #include "production/new_cdk_window.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
+#include "runtime/ui/handler_barrier.h"
 #include "runtime/ui/units.h"
 
 namespace cdk {
@@ -50,7 +51,7 @@ void register_clean_up() {
 }
 
 void bind_main_window_handlers(FormWindow* w) {
-  QObject::connect(w, &QObject::destroyed, qApp, [] { end_program_on_main_close(); });
+  bind_handler(w, &QObject::destroyed, qApp, [] { end_program_on_main_close(); });
   bind_connection_panel_handlers(*w);
   bind_code_list_handlers(*w);
   bind_new_cdk_handlers(*w);

@@ -12,6 +12,7 @@
 #include "runtime/gbk_text.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
+#include "runtime/ui/handler_barrier.h"
 #include "runtime/ui/units.h"
 
 namespace cdk {
@@ -46,8 +47,8 @@ void delete_selected_batch(BatchDeleteKind kind) {
 FormWindow* batch_delete_window() { return the_window().data(); }
 
 void bind_batch_delete_handlers(FormWindow& main) {
-  QObject::connect(main.unit<QPushButton>("按钮24"), &QPushButton::clicked, &main,
-                   [] { open_batch_delete_window(); });
+  bind_handler(main.unit<QPushButton>("按钮24"), &QPushButton::clicked, &main,
+               [] { open_batch_delete_window(); });
 }
 
 void open_batch_delete_window() {
@@ -55,13 +56,13 @@ void open_batch_delete_window() {
     // Modal without a nested event loop: the other windows take no input while it is open.
     w.setWindowModality(Qt::ApplicationModal);
     const char* menu = "操作";
-    QObject::connect(w.menu_item(menu, "删除选中批次的所有序列号"), &QAction::triggered, &w,
-                     [] { delete_batch_all(); });
-    QObject::connect(w.menu_item(menu, "删除选中批次的未兑换序列号"), &QAction::triggered, &w,
-                     [] { delete_batch_unredeemed(); });
-    QObject::connect(w.menu_item(menu, "删除选中批次已兑换的序列号"), &QAction::triggered, &w,
-                     [] { delete_batch_redeemed(); });
-    QObject::connect(&w, &QObject::destroyed, qApp, [] { refresh_after_batch_delete(); });
+    bind_handler(w.menu_item(menu, "删除选中批次的所有序列号"), &QAction::triggered, &w,
+                 [] { delete_batch_all(); }, "删除失败，请重试");
+    bind_handler(w.menu_item(menu, "删除选中批次的未兑换序列号"), &QAction::triggered, &w,
+                 [] { delete_batch_unredeemed(); }, "删除失败，请重试");
+    bind_handler(w.menu_item(menu, "删除选中批次已兑换的序列号"), &QAction::triggered, &w,
+                 [] { delete_batch_redeemed(); }, "删除失败，请重试");
+    bind_handler(&w, &QObject::destroyed, qApp, [] { refresh_after_batch_delete(); }, "读取失败");
     fill_batch_list();
   });
 }

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <memory>
-#include <system_error>
 #include <thread>
 
 #include "browser/code_export.h"
@@ -16,6 +15,7 @@
 #include "runtime/file_io.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
+#include "runtime/ui/handler_barrier.h"
 #include "runtime/ui/main_window_handle.h"
 #include "runtime/ui/units.h"
 #include "runtime/ui/window_thread.h"
@@ -57,7 +57,8 @@ class LoadingWindowSink final : public ExportAllSink {
   void row_reached(int row) override {
     if (!use_) return;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [use = use_, row] { use->set_position_in_event_loop(row); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), behind_barrier([use = use_, row] { use->set_position_in_event_loop(row); }),
+        Qt::QueuedConnection);
   }
   // Blocks this worker only, until the operator answers.
   void inconsistent_row() override { show_message_utf8("CdKey错误！"); }
@@ -70,13 +71,13 @@ class LoadingWindowSink final : public ExportAllSink {
 }  // namespace
 
 void bind_code_export_handlers(FormWindow& main) {
-  QObject::connect(main.unit<QPushButton>("按钮4"), &QPushButton::clicked, &main, [] { export_current_page(); });
-  QObject::connect(main.unit<QPushButton>("删除已领取CDK2"), &QPushButton::clicked, &main,
-                   [] { start_export_all(); });
-  QObject::connect(main.menu_item("导出CDK", "导出未兑换"), &QAction::triggered, &main,
-                   [] { export_unredeemed_list(); });
-  QObject::connect(main.menu_item("导出CDK", "导出已兑换"), &QAction::triggered, &main,
-                   [] { export_redeemed_list(); });
+  bind_handler(main.unit<QPushButton>("按钮4"), &QPushButton::clicked, &main, [] { export_current_page(); }, "导出CDK失败");
+  bind_handler(main.unit<QPushButton>("删除已领取CDK2"), &QPushButton::clicked, &main,
+               [] { start_export_all(); }, "导出CDK失败");
+  bind_handler(main.menu_item("导出CDK", "导出未兑换"), &QAction::triggered, &main,
+               [] { export_unredeemed_list(); }, "导出CDK失败");
+  bind_handler(main.menu_item("导出CDK", "导出已兑换"), &QAction::triggered, &main,
+               [] { export_redeemed_list(); }, "导出CDK失败");
 }
 
 void export_current_page() {
@@ -108,7 +109,7 @@ void start_export_all() {
   ++running;
   try {
     std::thread(export_all_thread_entry, std::move(path)).detach();
-  } catch (const std::system_error&) {
+  } catch (...) {
     --running;
     show_message_utf8(kExportFailed);
   }

@@ -9,6 +9,7 @@
 #include "browser/loading_window.h"
 #include "connection/db_connection.h"
 #include "runtime/ui/form.h"
+#include "runtime/ui/handler_barrier.h"
 #include "runtime/ui/main_window_handle.h"
 #include "runtime/gbk_text.h"
 #include "runtime/ui/qt_text.h"
@@ -121,10 +122,10 @@ ReportList* current_code_list(const FormWindow& main) {
 }
 
 void bind_code_list_handlers(FormWindow& main) {
-  QObject::connect(main.unit<QPushButton>("按钮2"), &QPushButton::clicked, &main, [] { refresh_cdk_lists(); });
-  QObject::connect(main.unit<QTabWidget>("选择夹1"), &QTabWidget::currentChanged, &main, [] { switch_code_tab(); });
-  QObject::connect(main.unit<QComboBox>("页码"), &QComboBox::activated, &main, [] { select_page(); });
-  QObject::connect(main.unit<QComboBox>("组合框1"), &QComboBox::activated, &main, [] { apply_title_filter(); });
+  bind_handler(main.unit<QPushButton>("按钮2"), &QPushButton::clicked, &main, [] { refresh_cdk_lists(); }, "读取失败");
+  bind_handler(main.unit<QTabWidget>("选择夹1"), &QTabWidget::currentChanged, &main, [] { switch_code_tab(); }, "读取失败");
+  bind_handler(main.unit<QComboBox>("页码"), &QComboBox::activated, &main, [] { select_page(); }, "读取失败");
+  bind_handler(main.unit<QComboBox>("组合框1"), &QComboBox::activated, &main, [] { apply_title_filter(); }, "读取失败");
 }
 
 }  // namespace cdk

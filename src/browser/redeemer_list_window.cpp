@@ -12,6 +12,7 @@
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
 #include "runtime/ui/grid.h"
+#include "runtime/ui/handler_barrier.h"
 #include "runtime/ui/main_window_handle.h"
 #include "runtime/ui/units.h"
 
@@ -42,7 +43,7 @@ std::vector<CodeListRow> rows_of(const ReportList& list) {
 FormWindow* redeemer_list_window() { return the_redeemer_window().data(); }
 
 void bind_redeemer_list_handlers(FormWindow& main) {
-  QObject::connect(main.menu_item("兑换右键", "查看兑换人"), &QAction::triggered, &main, [] { show_redeemer_list(); });
+  bind_handler(main.menu_item("兑换右键", "查看兑换人"), &QAction::triggered, &main, [] { show_redeemer_list(); });
 }
 
 void show_redeemer_list() {
@@ -51,7 +52,7 @@ void show_redeemer_list() {
   const ReportList& redeemed = *main->unit<ReportList>("超级列表框2");
   const bool was_open = redeemer_list_window() != nullptr;
   FormWindow* w = load_form_once(the_redeemer_window(), redeemer_list_window_form(), [](FormWindow& window) {
-    QObject::connect(window.unit<Grid>("高级表格1"), &Grid::clicked, &window, [] { copy_code_from_grid(); });
+    bind_handler(window.unit<Grid>("高级表格1"), &Grid::clicked, &window, [] { copy_code_from_grid(); });
     on_redeemer_window_created();
   });
   if (!w) return;

@@ -5,7 +5,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <system_error>
 #include <thread>
 
 #include "browser/code_lists_window.h"
@@ -17,6 +16,7 @@
 #include "runtime/exception_barrier.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
+#include "runtime/ui/handler_barrier.h"
 #include "runtime/ui/units.h"
 #include "runtime/ui/window_thread.h"
 
@@ -81,16 +81,16 @@ class WindowRunSink final : public TemplateRunSink {
 FormWindow* batch_window() { return the_batch_window().data(); }
 
 void bind_batch_window_handlers(FormWindow& main) {
-  QObject::connect(main.unit<QPushButton>("删除已领取CDK1"), &QPushButton::clicked, &main,
-                   [] { open_batch_window(); });
+  bind_handler(main.unit<QPushButton>("删除已领取CDK1"), &QPushButton::clicked, &main,
+               [] { open_batch_window(); });
 }
 
 void open_batch_window() {
   load_form_once(the_batch_window(), batch_window_form(), [](FormWindow& w) {
     w.query_close = [] { return on_batch_window_query_close(); };
-    QObject::connect(&w, &QObject::destroyed, qApp, [] { on_batch_window_destroyed(); });
-    QObject::connect(w.unit<QPushButton>("生成CDK按钮"), &QPushButton::clicked, &w,
-                     [] { start_template_production(); });
+    bind_handler(&w, &QObject::destroyed, qApp, [] { on_batch_window_destroyed(); }, "读取失败");
+    bind_handler(w.unit<QPushButton>("生成CDK按钮"), &QPushButton::clicked, &w,
+                 [] { start_template_production(); }, "制作失败！");
     bind_template_file_handlers(w);
     bind_single_pack_handlers(w);
     on_batch_window_created();
@@ -108,15 +108,16 @@ void on_batch_window_destroyed() {
 void start_template_production() {
   FormWindow* w = batch_window();
   if (!w || template_running.exchange(true)) return;
-  set_unit_text(w->unit<QLabel>("标签14"), template_start_text());
-  w->unit<DrawingBoard>("画板1")->write_line(template_start_text());
-  // The bar shows this run from its start, not the last run's position.
-  progress_set_position(w->unit<QProgressBar>("进度条1"), 0);
   try {
+    set_unit_text(w->unit<QLabel>("标签14"), template_start_text());
+    w->unit<DrawingBoard>("画板1")->write_line(template_start_text());
+    // The bar shows this run from its start, not the last run's position.
+    progress_set_position(w->unit<QProgressBar>("进度条1"), 0);
     std::thread(template_thread_entry).detach();
-  } catch (const std::system_error&) {
+  } catch (...) {
     // No worker will end this run, so end it here or the window could never close again.
     template_running = false;
+    throw;
   }
 }
 

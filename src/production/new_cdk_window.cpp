@@ -7,7 +7,6 @@
 
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "browser/code_lists_window.h"
@@ -18,6 +17,7 @@
 #include "runtime/text_split.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
+#include "runtime/ui/handler_barrier.h"
 #include "runtime/ui/units.h"
 #include "runtime/ui/window_thread.h"
 
@@ -77,16 +77,16 @@ void finish_run(bool produced) {
 }  // namespace
 
 void bind_new_cdk_handlers(FormWindow& main) {
-  QObject::connect(main.unit<QPushButton>("按钮3"), &QPushButton::clicked, &main, [] { open_new_cdk_window(); });
+  bind_handler(main.unit<QPushButton>("按钮3"), &QPushButton::clicked, &main, [] { open_new_cdk_window(); });
 }
 
 FormWindow* new_cdk_window() { return the_window().data(); }
 
 void open_new_cdk_window() {
   load_form_once(the_window(), new_cdk_window_form(), [](FormWindow& w) {
-    QObject::connect(w.unit<QLineEdit>("编辑框3"), &QLineEdit::textEdited, &w, [] { autofill_new_cdk_item_fields(); });
-    QObject::connect(w.unit<QPushButton>("按钮3"), &QPushButton::clicked, &w, [] { start_new_cdk_generation(); });
-    QObject::connect(&w, &QObject::destroyed, qApp, [] { on_new_cdk_window_destroyed(); });
+    bind_handler(w.unit<QLineEdit>("编辑框3"), &QLineEdit::textEdited, &w, [] { autofill_new_cdk_item_fields(); });
+    bind_handler(w.unit<QPushButton>("按钮3"), &QPushButton::clicked, &w, [] { start_new_cdk_generation(); }, "制作失败！");
+    bind_handler(&w, &QObject::destroyed, qApp, [] { on_new_cdk_window_destroyed(); }, "读取失败");
     w.query_close = [] { return on_new_cdk_window_query_close(); };
   });
 }
@@ -113,10 +113,11 @@ void start_new_cdk_generation() {
   new_cdk_running = true;
   try {
     std::thread(new_cdk_thread_entry).detach();
-  } catch (const std::system_error&) {
+  } catch (...) {
     // No thread could be started: nothing runs, so nothing may stay locked.
     button->setEnabled(true);
     new_cdk_running = false;
+    throw;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "runtime/exception_barrier.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
+#include "runtime/ui/handler_barrier.h"
 #include "runtime/ui/units.h"
 
 namespace cdk {
@@ -74,12 +75,12 @@ void produce(BatchIdForm form, ReadValues read_values) {
 }  // namespace
 
 void bind_single_pack_handlers(FormWindow& w) {
-  QObject::connect(w.unit<QPushButton>("按钮1"), &QPushButton::clicked, &w, [] { add_item_row(); });
-  QObject::connect(w.unit<QPushButton>("按钮2"), &QPushButton::clicked, &w, [] { delete_item_row(); });
+  bind_handler(w.unit<QPushButton>("按钮1"), &QPushButton::clicked, &w, [] { add_item_row(); });
+  bind_handler(w.unit<QPushButton>("按钮2"), &QPushButton::clicked, &w, [] { delete_item_row(); });
   // The operator's edits only: the form's initial contents raise nothing.
-  QObject::connect(w.unit<QLineEdit>("编辑框3"), &QLineEdit::textEdited, &w, [] { autofill_batch_item_fields(); });
-  QObject::connect(w.unit<QPushButton>("按钮3"), &QPushButton::clicked, &w, [] { generate_from_item_list(); });
-  QObject::connect(w.unit<QPushButton>("按钮4"), &QPushButton::clicked, &w, [] { check_and_generate_single(); });
+  bind_handler(w.unit<QLineEdit>("编辑框3"), &QLineEdit::textEdited, &w, [] { autofill_batch_item_fields(); });
+  bind_handler(w.unit<QPushButton>("按钮3"), &QPushButton::clicked, &w, [] { generate_from_item_list(); }, "制作失败！");
+  bind_handler(w.unit<QPushButton>("按钮4"), &QPushButton::clicked, &w, [] { check_and_generate_single(); }, "制作失败！");
 }
 
 void add_item_row() {

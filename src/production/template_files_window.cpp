@@ -9,6 +9,7 @@
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/drop_target.h"
 #include "runtime/ui/form.h"
+#include "runtime/ui/handler_barrier.h"
 #include "runtime/ui/units.h"
 
 namespace cdk {
@@ -34,12 +35,12 @@ void load_into_editor(FormWindow& w, const std::string& path) {
 
 void bind_template_file_handlers(FormWindow& batch) {
   auto* drop = batch.unit<DropTarget>("拖放对象1CDK");
-  QObject::connect(drop, &DropTarget::files_dropped, &batch,
-                   [](const std::string& dropped) { on_template_file_dropped(dropped); });
-  QObject::connect(drop, &DropTarget::text_dropped, &batch, [](const std::string& dropped) { on_text_dropped(dropped); });
-  QObject::connect(batch.menu_item("导出", "导入"), &QAction::triggered, &batch, [] { import_template_file(); });
-  QObject::connect(batch.menu_item("导出", "导出CDK生成格式"), &QAction::triggered, &batch,
-                   [] { export_generation_templates(); });
+  bind_handler(drop, &DropTarget::files_dropped, &batch,
+               [](const std::string& dropped) { on_template_file_dropped(dropped); }, "导入失败");
+  bind_handler(drop, &DropTarget::text_dropped, &batch, [](const std::string& dropped) { on_text_dropped(dropped); });
+  bind_handler(batch.menu_item("导出", "导入"), &QAction::triggered, &batch, [] { import_template_file(); }, "导入失败");
+  bind_handler(batch.menu_item("导出", "导出CDK生成格式"), &QAction::triggered, &batch,
+               [] { export_generation_templates(); }, "导出失败");
 }
 
 void import_template_file() {

@@ -127,6 +127,20 @@ TEST_F(CodeDetailsTest, SelectionRules) {
   EXPECT_EQ(last_text(), "请先选中一条CdKey");
 }
 
+TEST_F(CodeDetailsTest, ANumberCellHoldingQuotesIsOneLiteral) {
+  admin().insert_codes(3, "T");
+  connect_main();
+  const std::string empty_values =
+      "　编号：\r\n　标题：\r\n序列号：\r\n　金币：\r\n　D币：\r\n　D点：\r\n　状态：未兑换";
+  // Spliced bare, or escaped without regard to GBK (0xBF then a quote), each would find a row.
+  for (const std::string cell : {"' or CID='2", "x' or '1'='1", "\xBF' or CID='2", "\xBF\\' or CID=2 -- "}) {
+    select(unredeemed(), {0});
+    unredeemed().set_cell(0, 0, cell);
+    press("按钮5");
+    EXPECT_EQ(last_text(), empty_values) << cell;
+  }
+}
+
 TEST_F(CodeDetailsTest, LostConnectionShowsEmptyValues) {
   admin().insert_codes(2, "T");
   connect_main();

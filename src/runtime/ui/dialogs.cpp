@@ -75,13 +75,19 @@ class QtDialogs final : public Dialogs {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [gbk_text, buttons, icon, answer] {
-          QMessageBox* box = make_box(gbk_text, buttons, icon);
-          box->setWindowModality(Qt::NonModal);
-          QObject::connect(box, &QMessageBox::finished, box, [box, answer](int result) {
-            QAbstractButton* clicked = box->clickedButton();
-            answer->set_value(clicked ? answer_of(box->standardButton(clicked)) : answer_of(result));
-          });
-          box->show();
+          // A box that cannot be shown hands its failure to the waiting worker,
+          // which would otherwise wait for good.
+          try {
+            QMessageBox* box = make_box(gbk_text, buttons, icon);
+            box->setWindowModality(Qt::NonModal);
+            QObject::connect(box, &QMessageBox::finished, box, [box, answer](int result) {
+              QAbstractButton* clicked = box->clickedButton();
+              answer->set_value(clicked ? answer_of(box->standardButton(clicked)) : answer_of(result));
+            });
+            box->show();
+          } catch (...) {
+            answer->set_exception(std::current_exception());
+          }
         },
         Qt::QueuedConnection);
     return future.get();

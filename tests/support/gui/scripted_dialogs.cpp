@@ -1,5 +1,8 @@
 #include "support/gui/scripted_dialogs.h"
 
+#include <new>
+#include <utility>
+
 #include "runtime/gbk_text.h"
 #include "runtime/ui/units.h"
 
@@ -48,6 +51,7 @@ std::optional<std::string> ScriptedDialogs::input_box(const std::string& gbk_pro
 std::optional<std::string> ScriptedDialogs::file_dialog(FileDialogUnit& unit) {
   std::lock_guard lock(mutex_);
   files_asked_.push_back({unit.kind, unit.filter, unit.file_name});
+  if (std::exchange(throw_from_file_dialog_, false)) throw std::bad_alloc();
   if (files_.empty()) return std::nullopt;
   auto a = files_.front();
   files_.pop_front();
@@ -71,6 +75,10 @@ void ScriptedDialogs::queue_input(std::optional<std::string> utf8_text) {
 void ScriptedDialogs::queue_file(std::optional<std::string> path) {
   std::lock_guard lock(mutex_);
   files_.push_back(std::move(path));
+}
+void ScriptedDialogs::throw_from_next_file_dialog() {
+  std::lock_guard lock(mutex_);
+  throw_from_file_dialog_ = true;
 }
 void ScriptedDialogs::hold_worker_boxes() {
   std::lock_guard lock(mutex_);

@@ -40,6 +40,8 @@ class ScriptedDialogs : public Dialogs {
   void queue_input(std::optional<std::string> utf8_text);
   // File dialog answers (native path), nothing for Cancel.
   void queue_file(std::optional<std::string> path);
+  // The next file dialog throws std::bad_alloc, as a handler out of memory would.
+  void throw_from_next_file_dialog();
   // While held, boxes shown by workers block their worker until release_worker_boxes().
   void hold_worker_boxes();
   void release_worker_boxes();
@@ -71,6 +73,7 @@ class ScriptedDialogs : public Dialogs {
   std::vector<InputAsked> inputs_asked_;
   std::vector<FileAsked> files_asked_;
   std::optional<std::string> clipboard_;
+  bool throw_from_file_dialog_ = false;
 };
 
 }  // namespace cdk::test

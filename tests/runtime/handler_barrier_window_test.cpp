@@ -1,0 +1,69 @@
+// Handlers of the window thread behind the exception barrier.
+#include "runtime/ui/handler_barrier.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "support/gui/scripted_dialogs.h"
+
+namespace cdk {
+namespace {
+
+// A sender with a signal that carries an argument, as the drop target's does.
+class Sender : public QObject {
+  Q_OBJECT
+ signals:
+  void dropped(const std::string& paths);
+};
+
+TEST(HandlerBarrier, WhatAHandlerThrowsEndsThatActionWithItsFailureTextAndTheProgramGoesOn) {
+  auto& boxes = test::ScriptedDialogs::install();
+  QPushButton button;
+  int pressed = 0;
+  bind_handler(
+      &button, &QPushButton::clicked, &button,
+      [&pressed] {
+        ++pressed;
+        if (pressed == 1) throw std::bad_alloc();
+        if (pressed == 2) throw std::runtime_error("refused");
+      },
+      "导出CDK失败");
+  QPushButton silent;
+  bind_handler(&silent, &QPushButton::clicked, &silent, [] { throw 42; });
+
+  button.click();
+  button.click();
+  button.click();  // this time it succeeds
+  silent.click();
+  // The event loop still runs after the throws.
+  bool served = false;
+  QTimer::singleShot(0, &button, [&served] { served = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&served] { return served; }, 5000));
+
+  EXPECT_EQ(pressed, 3);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"导出CDK失败", "导出CDK失败"}));
+}
+
+TEST(HandlerBarrier, AHandlerGetsTheSignalsArgumentsWhenItTakesThem) {
+  test::ScriptedDialogs::install();
+  Sender sender;
+  std::string seen;
+  int without_arguments = 0;
+  bind_handler(&sender, &Sender::dropped, &sender, [&seen](const std::string& paths) { seen = paths; });
+  bind_handler(&sender, &Sender::dropped, &sender, [&without_arguments] { ++without_arguments; });
+  emit sender.dropped("/tmp/a.txt");
+  EXPECT_EQ(seen, "/tmp/a.txt");
+  EXPECT_EQ(without_arguments, 1);
+}
+
+}  // namespace
+}  // namespace cdk
+
+#include "handler_barrier_window_test.moc"
