@@ -1,6 +1,7 @@
 // Handlers of the window thread behind the exception barrier.
 #include "runtime/ui/handler_barrier.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -15,13 +16,6 @@
 
 namespace cdk {
 namespace {
-
-// A sender with a signal that carries an argument, as the drop target's does.
-class Sender : public QObject {
-  Q_OBJECT
- signals:
-  void dropped(const std::string& paths);
-};
 
 TEST(HandlerBarrier, WhatAHandlerThrowsEndsThatActionWithItsFailureTextAndTheProgramGoesOn) {
   auto& boxes = test::ScriptedDialogs::install();
@@ -53,17 +47,15 @@ TEST(HandlerBarrier, WhatAHandlerThrowsEndsThatActionWithItsFailureTextAndThePro
 
 TEST(HandlerBarrier, AHandlerGetsTheSignalsArgumentsWhenItTakesThem) {
   test::ScriptedDialogs::install();
-  Sender sender;
-  std::string seen;
+  QLineEdit edit;
+  QString seen;
   int without_arguments = 0;
-  bind_handler(&sender, &Sender::dropped, &sender, [&seen](const std::string& paths) { seen = paths; });
-  bind_handler(&sender, &Sender::dropped, &sender, [&without_arguments] { ++without_arguments; });
-  emit sender.dropped("/tmp/a.txt");
-  EXPECT_EQ(seen, "/tmp/a.txt");
+  bind_handler(&edit, &QLineEdit::textEdited, &edit, [&seen](const QString& text) { seen = text; });
+  bind_handler(&edit, &QLineEdit::textEdited, &edit, [&without_arguments] { ++without_arguments; });
+  emit edit.textEdited(QStringLiteral("a.txt"));
+  EXPECT_EQ(seen, QStringLiteral("a.txt"));
   EXPECT_EQ(without_arguments, 1);
 }
 
 }  // namespace
 }  // namespace cdk
-
-#include "handler_barrier_window_test.moc"

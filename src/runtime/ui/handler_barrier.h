@@ -13,18 +13,26 @@ namespace cdk {
 // Shows the UTF-8 text in a message box; nothing for a null text. Never throws.
 void report_failed_action(const char* utf8_failure) noexcept;
 
-// The handler behind the barrier, as a slot for any signal: it is handed the
-// signal's arguments when it takes them, and none otherwise.
+// The handler with the signal's arguments when it takes them, and none otherwise.
+template <typename Handler, typename... Args>
+void call_handler(Handler& handler, Args&&... args) {
+  if constexpr (std::is_invocable_v<Handler&, Args...>)
+    handler(std::forward<Args>(args)...);
+  else
+    handler();
+}
+
+// The handler behind the barrier, as a slot for any signal.
 template <typename Handler>
 auto behind_barrier(Handler handler, const char* utf8_failure = nullptr) {
-  // The explicit result type keeps Qt's probing of the slot's arguments from
-  // instantiating the body with arguments the handler does not take.
-  return [handler = std::move(handler), utf8_failure](auto&&... args) mutable -> void {
+  // The explicit result type and the constraint keep Qt's probing of the
+  // slot's arguments from instantiating the body with arguments the handler
+  // cannot take.
+  return [handler = std::move(handler), utf8_failure](auto&&... args) mutable -> void
+    requires(std::is_invocable_v<Handler&, decltype(args)...> || std::is_invocable_v<Handler&>)
+  {
     try {
-      if constexpr (std::is_invocable_v<Handler&, decltype(args)...>)
-        handler(std::forward<decltype(args)>(args)...);
-      else
-        handler();
+      call_handler(handler, std::forward<decltype(args)>(args)...);
     } catch (...) {
       report_failed_action(utf8_failure);
     }
