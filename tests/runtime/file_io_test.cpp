@@ -133,7 +133,8 @@ TEST_F(WriteWholeFile, ALinkIsWrittenThroughAndStaysALink) {
   EXPECT_TRUE(fs::is_symlink(dir_ / "dangling"));
   EXPECT_EQ(content(path("later.txt")), "named");
   EXPECT_FALSE(write_whole_file(path("loop1"), "x"));
-  EXPECT_EQ(names(), (std::vector<std::string>{"codes.txt", "dangling", "later.txt", "loop1", "loop2", "relative", "sub"}));
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{"codes.txt", "dangling", "later.txt", "loop1", "loop2", "relative", "sub"}));
 }
 
 TEST_F(WriteWholeFile, NamesUpToTheLongestAFolderTakes) {
