@@ -19,6 +19,7 @@
 #include "connection/settings_file.h"
 #include "production/batch_window.h"
 #include "production/new_cdk_window.h"
+#include "runtime/file_io.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
 #include "runtime/ui/handler_barrier.h"
@@ -103,6 +104,8 @@ FormWindow* load_main_window(const std::string& settings_path) {
 }
 
 int enter_program(int argc, char** argv) {
+  // A file-size limit then fails a write instead of ending the program.
+  ignore_file_size_signal();
   // Qt needs the program name; the command line is not read.
   int qt_argc = argc > 0 ? 1 : 0;
   QApplication app(qt_argc, argv);

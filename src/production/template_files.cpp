@@ -18,12 +18,23 @@ constexpr std::array<std::string_view, 6> kLineColumns = {
 
 }  // namespace
 
-std::string read_template_file(const std::string& path) {
-  if (path.empty()) return {};
-  std::optional<std::string> bytes = read_whole_file(path);
-  if (!bytes) return {};
-  std::string text = std::move(*bytes);
-  if (auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+std::optional<std::string> read_template_file(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::optional<std::string> bytes = read_whole_file(path, kMaxTemplateFileBytes);
+  if (!bytes) return std::nullopt;
+  std::string_view taken = *bytes;
+  if (auto zero = taken.find('\0'); zero != std::string_view::npos) taken = taken.substr(0, zero);
+  std::string text;
+  text.reserve(taken.size());
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    const char c = taken[i];
+    if (c == '\r' || c == '\n') {
+      text += "\r\n";
+      if (c == '\r' && i + 1 < taken.size() && taken[i + 1] == '\n') ++i;
+    } else {
+      text += c;
+    }
+  }
   return text;
 }
 

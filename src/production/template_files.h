@@ -1,9 +1,10 @@
 #pragma once
-// Gift-pack template files. A file is read into the template editor as it is;
-// the CDK table is written back as a template: one line per distinct title,
-// with the first row's items, counts, D-coins, D-points, gold and CDK type and
-// the number of rows with that title, so that producing the file again makes
-// as many codes under the same titles.
+// Gift-pack template files. A file is read into the template editor with its
+// line ends made CR LF; the CDK table is written back as a template: one line
+// per distinct title, with the first row's items, counts, D-coins, D-points,
+// gold and CDK type and the number of rows with that title, so that producing
+// the file again makes as many codes under the same titles.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,9 +13,14 @@ namespace cdk {
 
 class DbConnection;
 
-// The file's bytes up to its first zero byte (all of them without one); empty
-// when the path names no readable file.
-std::string read_template_file(const std::string& path);
+// The largest template file taken: a larger one is refused, not read.
+constexpr std::size_t kMaxTemplateFileBytes = 16u << 20;
+
+// The file's bytes up to its first zero byte (all of them without one), with
+// every lone LF or CR made CR LF, so the lines the editor shows are the lines
+// production reads. Nothing when the path names no readable regular file or
+// the file is larger than kMaxTemplateFileBytes.
+std::optional<std::string> read_template_file(const std::string& path);
 
 // The statement for one title: the first row's six fields and the number of
 // rows with the title, counted by the server, as the column `n`.

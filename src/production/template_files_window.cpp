@@ -27,8 +27,14 @@ std::optional<std::string> choose_template_file(FormWindow& w, FileDialogUnit::K
   return dialogs().file_dialog(*dialog);
 }
 
+// A file that cannot be taken leaves the operator's template as it was.
 void load_into_editor(FormWindow& w, const std::string& path) {
-  set_unit_text(w.unit<TextEditor>("编辑框11"), read_template_file(path));
+  std::optional<std::string> text = read_template_file(path);
+  if (!text) {
+    show_message_utf8("导入失败");
+    return;
+  }
+  set_unit_text(w.unit<TextEditor>("编辑框11"), *text);
 }
 
 }  // namespace

@@ -9,9 +9,14 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "app/main_window_form.h"
 #include "browser/list_state.h"
@@ -159,6 +164,34 @@ TEST_F(MainWindowTest, EscEndsTheProcessWithZeroWhateverElseIsOpen) {
         std::_Exit(3);
       },
       testing::ExitedWithCode(0), "texts freed");
+}
+
+// The program as shipped, started under the default disposition of SIGXFSZ:
+// once it runs, the signal is ignored, so a size limit fails a write with
+// EFBIG rather than ending the operator's session.
+TEST(ProgramStart, IgnoresTheFileSizeSignal) {
+  posix_spawnattr_t attr;
+  ASSERT_EQ(posix_spawnattr_init(&attr), 0);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  char program[] = CDK_TOOL_PATH;
+  char* args[] = {program, nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program, nullptr, &attr, args, environ), 0);
+  posix_spawnattr_destroy(&attr);
+  auto ignored = [pid] {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGXFSZ - 1)) & 1;
+    return 0ull;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ignored() == 1; }, 60000));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
 }
 
 }  // namespace

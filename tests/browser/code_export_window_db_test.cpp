@@ -13,6 +13,7 @@
 #include "browser/loading_window.h"
 #include "runtime/file_io.h"
 #include "runtime/gbk_text.h"
+#include "support/core/file_size_limit.h"
 #include "support/gui/main_window_fixture.h"
 
 namespace cdk {
@@ -260,6 +261,27 @@ TEST_F(CodeExportWindowTest, UnreadableTableOrUnwritableFileWritesNothingAndSays
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, (std::vector<std::string>{"kept.txt"})) << "no temporary file is left";
+  EXPECT_TRUE(QTest::qWaitFor([] { return !loading_window_open(); }, 5000));
+}
+
+TEST_F(CodeExportWindowTest, AnExportPastTheFileSizeLimitFailsAndLeavesTheEarlierFile) {
+  admin().insert_codes(100, "A", "0");
+  connect_main();
+  ASSERT_EQ(unredeemed().row_count(), 100);
+  for (const char* name : {"page.txt", "all.txt"}) ASSERT_TRUE(write_whole_file(file(name), "earlier export\r\n"));
+  {
+    test::FileSizeLimit limit(1024);  // a page of 100 codes is larger
+    boxes->queue_file(file("page.txt"));
+    press("按钮4");
+    EXPECT_EQ(last_text(), "导出CDK失败");
+    export_all(file("all.txt"));
+    EXPECT_EQ(last_text(), "导出CDK失败");
+  }
+  for (const char* name : {"page.txt", "all.txt"}) EXPECT_EQ(content(file(name)), "earlier export\r\n") << name;
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"all.txt", "page.txt"})) << "no temporary file is left";
   EXPECT_TRUE(QTest::qWaitFor([] { return !loading_window_open(); }, 5000));
 }
 

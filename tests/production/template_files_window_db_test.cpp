@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "production/batch_window.h"
+#include "production/template_files.h"
 #include "runtime/gbk_text.h"
 #include "runtime/ui/qt_text.h"
 #include "support/gui/main_window_fixture.h"
@@ -179,15 +181,13 @@ TEST_F(TemplateFilesTest, DroppedFilesReplaceTheEditorAndDroppedTextChangesNothi
   const std::string a = write("a.txt", gbk_from_utf8("甲/1/1/0/0/0/0/1\r\n"));
   const std::string b = write("b.txt", "B/1/1/0/0/0/0/1");
   const std::string zero = write("zero.txt", std::string("Z/1/1/0/0/0/0/1\0tail", 20));
-  const std::string lf = write("lf.txt", "A/1/1/0/0/0/0/1\nB/1/1/0/0/0/0/1");
+  const std::string empty = write("empty.txt", "");
   const size_t before = boxes->box_count();
 
   drop_on("编辑框11", files({a}));
   EXPECT_EQ(editor(), gbk_from_utf8("甲/1/1/0/0/0/0/1\r\n"));
   drop_on("画板1", files({zero}));
   EXPECT_EQ(editor(), "Z/1/1/0/0/0/0/1") << "up to the zero byte";
-  drop_on("生成CDK按钮", files({lf}));
-  EXPECT_EQ(editor(), "A/1/1/0/0/0/0/1\nB/1/1/0/0/0/0/1") << "taken unchanged";
   drop_on("标签15", files({b}));
   EXPECT_EQ(editor(), "B/1/1/0/0/0/0/1");
 
@@ -195,14 +195,45 @@ TEST_F(TemplateFilesTest, DroppedFilesReplaceTheEditorAndDroppedTextChangesNothi
   drop_on("标签14", text("dragged text"));
   EXPECT_EQ(editor(), "B/1/1/0/0/0/0/1");
 
-  drop_on("编辑框11", files({a, b}));
-  EXPECT_EQ(editor(), "") << "two files at once name no file";
-  set_editor("X");
-  drop_on("编辑框11", files({(dir / "missing.txt").string()}));
-  EXPECT_EQ(editor(), "");
-  set_editor("X");
-  drop_on("编辑框11", files({dir.string()}));
-  EXPECT_EQ(editor(), "") << "a folder";
+  drop_on("生成CDK按钮", files({empty}));
+  EXPECT_EQ(editor(), "") << "an empty file is an empty template";
+  EXPECT_EQ(boxes->box_count(), before);
+}
+
+TEST_F(TemplateFilesTest, AFileThatCannotBeReadLeavesTheEditorAndSaysSo) {
+  const std::string a = write("a.txt", "A/1/1/0/0/0/0/1");
+  const std::string b = write("b.txt", "B/1/1/0/0/0/0/1");
+  // Root reads a file whatever its mode, so the case root cannot read either
+  // is a FIFO without a writer: it is no regular file and must not be waited on.
+  const std::string fifo = (dir / "fifo.txt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = write("large.txt", "L/1/1/0/0/0/0/1\r\n");
+  ASSERT_EQ(::truncate(large.c_str(), static_cast<off_t>(kMaxTemplateFileBytes) + 1), 0);  // sparse
+  const std::string locked = write("locked.txt", "C/1/1/0/0/0/0/1");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+
+  std::vector<std::vector<std::string>> drops = {
+      {(dir / "missing.txt").string()}, {dir.string()}, {fifo}, {large}, {"/dev/zero"}, {a, b}};
+  if (::geteuid() != 0) drops.push_back({locked});
+  const std::string typed = gbk_from_utf8("未保存/1/1/0/0/0/0/1\r\n");
+  set_editor(typed);
+  const size_t before = boxes->box_count();
+  for (const auto& d : drops) {
+    drop_on("编辑框11", files(d));
+    EXPECT_EQ(editor(), typed) << d.front();
+  }
+  EXPECT_EQ(boxes_since(before), std::vector<std::string>(drops.size(), "导入失败"));
+}
+
+TEST_F(TemplateFilesTest, LfLinesBecomeCrLfLinesAndProduceTheirPacks) {
+  const std::string lf = write("lf.txt", "A/1/1/0/0/0/0/2\nB/1/1/0/0/0/0/3\n");
+  drop_on("编辑框11", files({lf}));
+  EXPECT_EQ(editor(), "A/1/1/0/0/0/0/2\r\nB/1/1/0/0/0/0/3\r\n");
+  EXPECT_EQ(batch().unit<TextEditor>("编辑框11")->document()->blockCount(), 3) << "two lines and an empty last one";
+  const size_t before = boxes->box_count();
+  produce();
+  EXPECT_EQ(rows_titled("A"), 2);
+  EXPECT_EQ(rows_titled("B"), 3);
   EXPECT_EQ(boxes->box_count(), before);
 }
 
@@ -211,11 +242,18 @@ TEST_F(TemplateFilesTest, HiddenImportItemOpensATemplateFile) {
   boxes->queue_file(std::nullopt);
   choose("导入");
   EXPECT_EQ(utf8_from_gbk(editor()), kSample) << "cancelled";
+  const size_t before = boxes->box_count();
+  for (const std::string& chosen : {(dir / "missing.txt").string(), dir.string(), std::string("/dev/zero")}) {
+    boxes->queue_file(chosen);
+    choose("导入");
+    EXPECT_EQ(utf8_from_gbk(editor()), kSample) << chosen;
+  }
+  EXPECT_EQ(boxes_since(before), std::vector<std::string>(3, "导入失败"));
   boxes->queue_file(a);
   choose("导入");
   EXPECT_EQ(editor(), "A/1/1/0/0/0/0/1");
   const auto asked = boxes->files_asked();
-  ASSERT_EQ(asked.size(), 2u);
+  ASSERT_EQ(asked.size(), 5u);
   EXPECT_EQ(asked[1].kind, FileDialogUnit::Kind::Open);
   EXPECT_EQ(asked[1].filter, "*.txt");
   EXPECT_FALSE(batch().menu_item("导出", "导入")->isVisible());
