@@ -87,12 +87,13 @@ int helper(const Options& options) {
   if (mode == "batch_list") {
     const long long n = options.number("rows", 0);
     const auto rows = cdk::read_batch_summaries(db);
+    if (!rows) return 1;
     long long total = 0, unredeemed = 0;
-    for (const auto& r : rows) {
+    for (const auto& r : *rows) {
       total += r.total;
       unredeemed += r.unredeemed;
     }
-    return rows.size() == kTitles && total == n && unredeemed == n - n / 3 ? 0 : 1;
+    return rows->size() == kTitles && total == n && unredeemed == n - n / 3 ? 0 : 1;
   }
   return 2;
 }

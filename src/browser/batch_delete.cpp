@@ -15,41 +15,43 @@ long long number_of(const QueryResult* result, std::string_view column) {
   return std::strtoll(text.c_str(), nullptr, 10);
 }
 
-// Under the table's pad-space collation a title of blanks equals the empty text.
-bool equals_empty_title(std::string_view title) { return title.find_first_not_of(' ') == std::string_view::npos; }
-
 }  // namespace
 
 std::string_view batch_summary_statement() {
-  return "select `CTitle`,`CTitle` is null as `title_null`,count(*) as `total`,"
-         "count(if(binary `CReward`='0',1,null)) as `unredeemed` from `taiwan_dozizu`.`new_cdk` group by `CTitle`";
+  return "select `CTitle`,`CTitle` is null as `title_null`,coalesce(`CTitle`,'')='' as `title_empty`,"
+         "count(*) as `total`,count(if(binary `CReward`='0',1,null)) as `unredeemed` "
+         "from `taiwan_dozizu`.`new_cdk` group by `CTitle`";
 }
 
-std::vector<BatchSummaryRow> read_batch_summaries(DbConnection& db) {
-  std::vector<BatchSummaryRow> rows;
-  if (!db.db_execute(batch_summary_statement())) return rows;
+std::optional<std::vector<BatchSummaryRow>> read_batch_summaries(DbConnection& db) {
+  if (!db.db_execute(batch_summary_statement())) return std::nullopt;
   std::unique_ptr<QueryResult> result = db.db_store_result();
+  if (!result) return std::nullopt;
+  std::vector<BatchSummaryRow> rows;
   const int n = db_row_count(result.get());
   rows.reserve(static_cast<size_t>(n));
-  std::vector<bool> null_title;
-  const BatchSummaryRow* empty_title = nullptr;
-  for (int i = 0; i < n; ++i) {
+  // The NULL and the empty title are one batch: both show as the empty title.
+  std::optional<size_t> empty_row;
+  for (int i = 0; i < n; ++i, db_next_row(result.get())) {
     BatchSummaryRow row;
     db_read_field(result.get(), cdk_record::CTitle, row.title);
-    null_title.push_back(number_of(result.get(), "title_null") != 0);
     row.total = number_of(result.get(), "total");
     row.unredeemed = number_of(result.get(), "unredeemed");
     row.redeemed = row.total - row.unredeemed;
-    rows.push_back(std::move(row));
-    db_next_row(result.get());
-  }
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (!null_title[i] && equals_empty_title(rows[i].title)) empty_title = &rows[i];
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (!null_title[i]) continue;
-    const std::string title = std::move(rows[i].title);
-    rows[i] = empty_title ? *empty_title : BatchSummaryRow{};
-    rows[i].title = title;
+    if (number_of(result.get(), "title_empty") == 0) {
+      rows.push_back(std::move(row));
+      continue;
+    }
+    if (!empty_row) {
+      empty_row = rows.size();
+      rows.push_back(std::move(row));
+      continue;
+    }
+    BatchSummaryRow& both = rows[*empty_row];
+    if (number_of(result.get(), "title_null") == 0) both.title = std::move(row.title);
+    both.total += row.total;
+    both.unredeemed += row.unredeemed;
+    both.redeemed += row.redeemed;
   }
   return rows;
 }
@@ -64,9 +66,12 @@ std::string batch_delete_question(BatchDeleteKind kind, std::string_view title) 
 }
 
 std::string batch_delete_statement(const DbConnection& db, BatchDeleteKind kind, std::string_view title) {
-  std::string s = "delete from " + std::string(cdk_record::table_quoted) + " where `CTitle`=" + db.quote(title);
-  if (kind == BatchDeleteKind::Unredeemed) s += " and `CReward`='0'";
-  if (kind == BatchDeleteKind::Redeemed) s += " and `CReward`!='0'";
+  // The same rules as the counts: the title by the collation with NULL as the
+  // empty text, the state by the exact bytes of CReward.
+  std::string s =
+      "delete from " + std::string(cdk_record::table_quoted) + " where coalesce(`CTitle`,'')=" + db.quote(title);
+  if (kind == BatchDeleteKind::Unredeemed) s += " and binary `CReward`='0'";
+  if (kind == BatchDeleteKind::Redeemed) s += " and (`CReward` is null or binary `CReward`<>'0')";
   return s;
 }
 

@@ -5,6 +5,10 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "browser/batch_delete.h"
 #include "browser/batch_delete_form.h"
 #include "browser/code_lists_window.h"
@@ -70,10 +74,15 @@ void open_batch_delete_window() {
 void fill_batch_list() {
   FormWindow* w = the_window().data();
   if (!w) return;
-  std::vector<BatchSummaryRow> summaries = read_batch_summaries(program_connection());
+  std::optional<std::vector<BatchSummaryRow>> summaries = read_batch_summaries(program_connection());
+  if (!summaries) {
+    // The rows shown stay: an empty list would claim the table is empty.
+    show_message_utf8("读取失败");
+    return;
+  }
   std::vector<std::vector<std::string>> rows;
-  rows.reserve(summaries.size());
-  for (BatchSummaryRow& s : summaries)
+  rows.reserve(summaries->size());
+  for (BatchSummaryRow& s : *summaries)
     rows.push_back({std::move(s.title), std::to_string(s.unredeemed), std::to_string(s.redeemed),
                     std::to_string(s.total)});
   auto* list = w->unit<ReportList>("超级列表框1");

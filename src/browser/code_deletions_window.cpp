@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "browser/code_deletions.h"
 #include "browser/code_list_columns.h"
@@ -21,20 +22,23 @@ bool confirmed(const char* utf8_question) {
   return show_message_utf8(utf8_question, MessageButtons::OkCancel) == MessageAnswer::Ok;
 }
 
-// Deletes the rows `chosen` picks, top to bottom, each by its CID; a row whose
-// DELETE the server refused stays in the list. True when every DELETE succeeded.
+// Deletes the rows `chosen` picks by their CIDs; a row whose DELETE the
+// server refused stays in the list. True when every row was deleted.
 template <typename Chosen>
 bool delete_rows_by_cid(ReportList& list, Chosen chosen) {
-  DbConnection& db = program_connection();
+  std::vector<int> rows;
+  std::vector<std::string> cids;
+  for (int row = 0; row < list.row_count(); ++row) {
+    if (!chosen(row)) continue;
+    rows.push_back(row);
+    cids.push_back(list.cell(row, code_list_column::cid));
+  }
+  const std::vector<bool> deleted = delete_by_cids(program_connection(), cids);
   bool all_deleted = true;
-  const int n = list.row_count();
-  int removed = 0;
-  for (int k = 0; k < n; ++k) {
-    const int at = k - removed;
-    if (!chosen(at)) continue;
-    if (db.db_execute(delete_by_cid_statement(db, list.cell(at, code_list_column::cid)))) {
-      list.remove_row(at);
-      ++removed;
+  // From the bottom, so the positions still to remove do not move.
+  for (size_t i = rows.size(); i-- > 0;) {
+    if (deleted[i]) {
+      list.remove_row(rows[i]);
     } else {
       all_deleted = false;
     }

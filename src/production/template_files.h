@@ -22,14 +22,18 @@ constexpr std::size_t kMaxTemplateFileBytes = 16u << 20;
 // the file is larger than kMaxTemplateFileBytes.
 std::optional<std::string> read_template_file(const std::string& path);
 
-// The statement for one title: the first row's six fields and the number of
-// rows with the title, counted by the server, as the column `n`.
-std::string title_template_statement(const DbConnection& db, std::string_view title);
+// One statement for every title's line: per group of the grouped title
+// statement, in its order, the title, whether it is NULL, whether it equals
+// the empty text, its number of rows as `n`, and the six fields of its row
+// with the smallest CID (the row a scan of the table meets first).
+std::string_view generation_templates_statement();
 
 // The template text (GBK), lines joined by CR LF with none after the last, in
-// the server's order of the titles; empty for an empty table. A title whose
-// rows are gone by the time it is read gives no line. Nothing when a
-// statement fails, so a lost read is never written as a template.
+// the server's order of the titles; empty for an empty table. A NULL title
+// reads as the empty text, so its line is the line of the rows whose title
+// equals the empty text, and it has none when there are no such rows. Nothing
+// when the statement fails or gives no result, so a lost read is never
+// written as a template.
 std::optional<std::string> read_generation_templates(DbConnection& db);
 
 // The name a template export writes to: ".txt" appended unless the name

@@ -82,29 +82,90 @@ TEST_F(BatchDeleteWindowTest, FormAndCounts) {
 }
 
 TEST_F(BatchDeleteWindowTest, DeletingByKindReportsAndRefills) {
+  // Each title holds both states when one of them is deleted, so the other is seen to stay.
   admin().insert_codes(3, "A", "0");
   admin().insert_codes(2, "A", "888");
   admin().insert_codes(1, "B", "0");
+  admin().insert_codes(1, "B", "5");
+  admin().insert_codes(2, "C", "0");
+  admin().insert_codes(2, "C", "9");
   open();
   select_title("A");
   choose(kUnredeemed);
   EXPECT_EQ(boxes->texts().back(), "删除成功");
   EXPECT_EQ(boxes->boxes()[boxes->box_count() - 2].text, "是否删除[A]未兑换的序列号？");
   EXPECT_EQ(boxes->boxes()[boxes->box_count() - 2].buttons, MessageButtons::OkCancel);
-  EXPECT_EQ(shown(), (Rows{{"A", "0", "2", "2"}, {"B", "1", "0", "1"}}));
+  EXPECT_EQ(shown(), (Rows{{"A", "0", "2", "2"}, {"B", "1", "1", "2"}, {"C", "2", "2", "4"}}));
   EXPECT_EQ(list().first_selected_row(), -1);
   EXPECT_TRUE(batch_delete_done);
 
-  select_title("A");
+  select_title("C");
   choose(kRedeemed);
+  EXPECT_EQ(boxes->boxes()[boxes->box_count() - 2].text, "是否删除[C]已兑换的序列号？");
   EXPECT_EQ(boxes->texts().back(), "删除成功");
-  EXPECT_EQ(shown(), (Rows{{"B", "1", "0", "1"}}));
+  EXPECT_EQ(shown(), (Rows{{"A", "0", "2", "2"}, {"B", "1", "1", "2"}, {"C", "2", "0", "2"}}));
+  EXPECT_EQ(admin().row_count("where `CTitle`='C' and `CReward`='0'"), 2);
 
   select_title("B");
   choose(kAll);
   EXPECT_EQ(boxes->boxes()[boxes->box_count() - 2].text, "是否删除[B]的所有序列号？");
+  EXPECT_EQ(shown(), (Rows{{"A", "0", "2", "2"}, {"C", "2", "0", "2"}}));
+  EXPECT_EQ(admin().row_count(), 4);
+}
+
+TEST_F(BatchDeleteWindowTest, RowsCountAndDeleteByTheSameRules) {
+  // "0 " and "" and NULL rewards are redeemed; the NULL and the empty title are one batch.
+  for (const char* reward : {"0", "0 ", "", "7"}) {
+    admin().insert_codes(1, "T", reward);
+    admin().insert_codes(1, "", reward);
+  }
+  admin().insert_row({{"CTitle", "T"}, {"CReward", std::nullopt}});
+  admin().insert_row({{"CTitle", std::nullopt}, {"CReward", "0"}});
+  admin().insert_row({{"CTitle", std::nullopt}, {"CReward", std::nullopt}});
+  open();
+  ASSERT_EQ(shown(), (Rows{{"", "2", "4", "6"}, {"T", "1", "4", "5"}})) << "one row for the NULL and the empty title";
+
+  select_title("");
+  choose(kRedeemed);
+  EXPECT_EQ(boxes->texts().back(), "删除成功");
+  EXPECT_EQ(shown(), (Rows{{"", "2", "0", "2"}, {"T", "1", "4", "5"}}));
+  EXPECT_EQ(admin().row_count("where coalesce(`CTitle`,'')='' and binary `CReward`='0'"), 2) << "the unredeemed stay";
+  EXPECT_EQ(admin().row_count("where `CTitle` is null"), 1);
+
+  select_title("T");
+  choose(kUnredeemed);
+  EXPECT_EQ(shown(), (Rows{{"", "2", "0", "2"}, {"T", "0", "4", "4"}}));
+  EXPECT_EQ(admin().row_count("where `CTitle`='T' and `CReward`='0'"), 1) << "\"0 \" is redeemed and stays";
+
+  select_title("");
+  choose(kAll);
+  EXPECT_EQ(shown(), (Rows{{"T", "0", "4", "4"}}));
+  EXPECT_EQ(admin().row_count(), 4);
+}
+
+TEST_F(BatchDeleteWindowTest, FailedFillKeepsTheRowsAndSaysSo) {
+  admin().insert_codes(2, "A", "0");
+  admin().insert_codes(1, "A", "5");
+  open();
+  ASSERT_EQ(shown(), (Rows{{"A", "2", "1", "3"}}));
+  admin().kill_connection(std::stoull(admin().query_value(
+      "select id from information_schema.processlist where user='" + settings().user + "' order by id desc limit 1")));
+  select_title("A");
+  const size_t mark = boxes->box_count();
+  choose(kRedeemed);
+  auto texts = boxes->texts();
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(mark), texts.end()),
+            (std::vector<std::string>{"是否删除[A]已兑换的序列号？", "删除失败，请重试", "读取失败"}));
+  EXPECT_EQ(shown(), (Rows{{"A", "2", "1", "3"}})) << "never an empty list as if the table were empty";
+  EXPECT_EQ(admin().row_count(), 3);
+
+  // A window opened on a lost session has nothing to keep, and says so.
+  close_window();
+  const size_t reopened = boxes->box_count();
+  press("按钮24");
   EXPECT_TRUE(shown().empty());
-  EXPECT_EQ(admin().row_count(), 0);
+  ASSERT_GT(boxes->box_count(), reopened);
+  EXPECT_EQ(boxes->texts()[reopened], "读取失败");
 }
 
 TEST_F(BatchDeleteWindowTest, CancelDeletesNothingButRefillsAndRefreshesOnClose) {

@@ -165,12 +165,62 @@ TEST_F(CodeDeletionsTest, ClaimedDeletesEveryLoadedRedeemedRowOnly) {
   before = deletes_run();
   press("删除已领取CDK");
   EXPECT_EQ(last_text(), "已领取的序列号已全部清空");
-  EXPECT_EQ(deletes_run() - before, 5) << "one DELETE per row";
+  EXPECT_EQ(deletes_run() - before, 1) << "one DELETE for the list";
   EXPECT_EQ(redeemed().row_count(), 0);
   EXPECT_EQ(admin().row_count("where `CReward`='7'"), 0);
   EXPECT_EQ(admin().row_count("where `CReward`='8'"), 3) << "redeemed codes outside the list stay";
   EXPECT_EQ(admin().row_count("where `CReward`='0'"), 2);
 }
+
+// A full page of each list, 1000 rows, every tenth titled "keep": one DELETE
+// each, and with the title refused what stays is what one DELETE per row left.
+class FullPageDeletionsTest : public CodeDeletionsTest {
+ protected:
+  void delete_full_pages(bool refuse_keep) {
+    for (const char* reward : {"0", "7"})
+      for (int block = 0; block < 100; ++block) {
+        admin().insert_codes(9, "go", reward);
+        admin().insert_codes(1, "keep", reward);
+      }
+    admin().insert_codes(3, "go", "0");  // the newest: the unredeemed rows of page 2 are the oldest three
+    if (refuse_keep) refuse_deletes_of("keep");
+    connect_main();
+    ASSERT_EQ(unredeemed().row_count(), 1000);
+    Texts kept = listed_keep(unredeemed());
+    unredeemed().selectAll();
+    int64_t before = deletes_run();
+    size_t mark = boxes->box_count();
+    press("按钮6");
+    EXPECT_EQ(texts_since(mark), (Texts{"确定要删除选中序列号吗", refuse_keep ? "删除失败" : "删除成功"}));
+    EXPECT_EQ(deletes_run() - before, refuse_keep ? 1 + 1000 : 1) << "a refused statement's rows go one by one";
+    EXPECT_EQ(column_of(unredeemed(), 0), refuse_keep ? kept : Texts{});
+    EXPECT_EQ(admin().row_count("where `CReward`='0'"), refuse_keep ? 100 + 3 : 3) << "page 2 stays";
+    EXPECT_EQ(admin().row_count("where `CReward`='7'"), 1000);
+
+    choose_tab(1);
+    ASSERT_EQ(redeemed().row_count(), 1000);
+    kept = listed_keep(redeemed());
+    before = deletes_run();
+    mark = boxes->box_count();
+    press("删除已领取CDK");
+    EXPECT_EQ(texts_since(mark),
+              (Texts{"确定要删除已领取序列号吗？", refuse_keep ? "删除失败" : "已领取的序列号已全部清空"}));
+    EXPECT_EQ(deletes_run() - before, refuse_keep ? 1 + 1000 : 1);
+    EXPECT_EQ(column_of(redeemed(), 0), refuse_keep ? kept : Texts{});
+    EXPECT_EQ(admin().row_count("where `CReward`='7'"), refuse_keep ? 100 : 0);
+    EXPECT_EQ(admin().row_count("where `CReward`='0'"), refuse_keep ? 100 + 3 : 3) << "unredeemed codes stay";
+  }
+  // The 编号 of the list's rows titled "keep", top to bottom.
+  static Texts listed_keep(const ReportList& list) {
+    Texts cids;
+    for (int r = 0; r < list.row_count(); ++r)
+      if (list.cell(r, 1) == "keep") cids.push_back(list.cell(r, 0));
+    return cids;
+  }
+};
+
+TEST_F(FullPageDeletionsTest, OneStatementPerList) { delete_full_pages(false); }
+TEST_F(FullPageDeletionsTest, ARefusedTitleStaysAsOneDeletePerRowLeftIt) { delete_full_pages(true); }
 
 TEST_F(CodeDeletionsTest, SameTitleDeletesThatStateOnEveryPage) {
   admin().insert_codes(1005, "T", "0");

@@ -10,6 +10,7 @@
 #include "connection/db_connection.h"
 #include "production/template_production.h"
 #include "runtime/gbk_text.h"
+#include "support/core/server_state.h"
 #include "support/core/test_db.h"
 
 namespace cdk {
@@ -116,6 +117,73 @@ TEST_F(TemplateExportTest, EmptyTableGivesAnEmptyTemplateAndAFailedReadGivesNone
                                        settings().user + "' order by id desc limit 1");
   admin().kill_connection(std::stoull(id));
   EXPECT_FALSE(read_generation_templates(db).has_value());
+}
+
+// The export as one statement per title would write it: the grouped titles in
+// the server's order, then per title (a NULL one read as the empty text) all
+// its rows, the first row's fields and their number; no line without rows.
+std::string per_title_reference(test::AdminDb& admin) {
+  std::string text;
+  bool first = true;
+  for (const auto& title : admin.query_column("select `CTitle` from `taiwan_dozizu`.`new_cdk` group by `CTitle`")) {
+    const std::string t = title.value_or("");
+    const auto rows = admin.query("select * from `taiwan_dozizu`.`new_cdk` where `CTitle`=" + admin.quote(t));
+    if (rows.empty()) continue;
+    if (!first) text += "\r\n";
+    first = false;
+    text += t;
+    for (const char* c : {"CCode", "CNumber", "CDbi", "CDdian", "CGold", "CRenum"}) text += "/" + rows[0].at(c).value_or("");
+    text += "/" + std::to_string(rows.size());
+  }
+  return text;
+}
+
+TEST_F(TemplateExportTest, OneStatementWritesWhatThePerTitleStatementsWrite) {
+  auto fields = [](int i) {
+    // Every sixth row leaves its fields NULL.
+    auto v = [i](const std::string& text) -> std::optional<std::string> {
+      if (i % 6 == 5) return std::nullopt;
+      return text;
+    };
+    return ColumnValues{{"CCode", v(std::to_string(3000 + i))}, {"CNumber", v(std::to_string(i % 7))},
+                        {"CDbi", v("1" + std::to_string(i))},   {"CDdian", v("2" + std::to_string(i))},
+                        {"CGold", v(std::to_string(i * 10))},    {"CRenum", v(std::to_string(i % 2))}};
+  };
+  auto row = [&](const std::optional<std::string>& title, int i) {
+    ColumnValues values = fields(i);
+    values.emplace_back("CTitle", title);
+    admin().insert_row(values);
+  };
+  // Titles that are one group under the collation, met in a mixed order, with
+  // the empty and the NULL title among them.
+  const std::vector<std::optional<std::string>> awkward = {
+      "ab ", std::nullopt, "AB", "", "Ab", " ", std::nullopt, g("礼包"), "x", "X ", g("運'\\"), "it's", ""};
+  int i = 0;
+  for (const auto& t : awkward) row(t, i++);
+  for (int k = 0; k < 92; ++k)
+    for (int r = 0; r <= k % 3; ++r) row("pack" + std::to_string((k * 37) % 92), i++);
+  // A row numbered below the title's earlier rows comes first in the table.
+  admin().insert_row({{"CID", "100000"}, {"CTitle", "late"}, {"CCode", "second"}});
+  admin().insert_row({{"CID", "99999"}, {"CTitle", "late"}, {"CCode", "first"}});
+  ASSERT_EQ(std::stoi(admin().query_value(
+                "select count(*) from (select 1 from `taiwan_dozizu`.`new_cdk` group by `CTitle`) as groups")),
+            100);
+
+  const std::string expected = per_title_reference(admin());
+  ASSERT_NE(expected.find("late/first/"), std::string::npos);
+  {
+    test::StatementLog log(admin(), settings().user);
+    const auto text = read_generation_templates(db);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, expected);
+    EXPECT_EQ(log.statements().size(), 1u);
+  }
+
+  // Without rows of the empty title the NULL title has no line.
+  admin().exec("delete from `taiwan_dozizu`.`new_cdk` where `CTitle`=''");
+  const std::string without_empty = per_title_reference(admin());
+  EXPECT_EQ(read_generation_templates(db).value_or("(none)"), without_empty);
+  EXPECT_FALSE(without_empty.starts_with("/")) << "no line for the NULL title";
 }
 
 }  // namespace
