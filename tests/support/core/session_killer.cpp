@@ -8,6 +8,7 @@ KillWhileRowsAreSent::KillWhileRowsAreSent(const TestDbSettings& settings, std::
                                            std::chrono::milliseconds give_up)
     : thread_([this, settings, statement_start = std::move(statement_start), give_up]() mutable {
         watch(settings, std::move(statement_start), give_up);
+        ended_ = true;
       }) {}
 
 KillWhileRowsAreSent::~KillWhileRowsAreSent() {

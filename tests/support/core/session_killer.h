@@ -25,8 +25,10 @@ class KillWhileRowsAreSent {
   KillWhileRowsAreSent& operator=(const KillWhileRowsAreSent&) = delete;
 
   // Waits for the watch to end; true when the kill was sent while the rows
-  // were being sent. Returns at once once it has ended.
+  // were being sent. A window test whose statement runs in a worker waits on
+  // ended() in the event loop first: the worker may need the window thread.
   bool killed_while_sending();
+  bool ended() const { return ended_; }
   // Why the watch ended without a kill, for the test's message.
   std::string what_happened() const { return what_; }
 
@@ -34,6 +36,7 @@ class KillWhileRowsAreSent {
   void watch(const TestDbSettings& settings, std::string statement_start, std::chrono::milliseconds give_up);
 
   std::atomic<bool> stop_{false};
+  std::atomic<bool> ended_{false};
   bool killed_ = false;
   std::string what_;
   std::thread thread_;
