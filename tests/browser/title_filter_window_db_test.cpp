@@ -8,6 +8,7 @@
 
 #include "browser/batch_delete_window.h"
 #include "browser/list_state.h"
+#include "support/core/server_state.h"
 #include "support/gui/main_window_fixture.h"
 
 namespace cdk {
@@ -64,7 +65,12 @@ TEST_F(TitleFilterTest, TheComboShowsTheTitleInForceAfterEveryRefill) {
   EXPECT_EQ(shown_item("组合框1"), "A");
   EXPECT_EQ(sorted(column_of(unredeemed(), 1)), (Texts{"A", "A", "A"}));
   admin().insert_codes(1, "C", "0");
-  press("按钮2");
+  {
+    test::StatementLog log(admin(), settings().user);
+    press("按钮2");
+    EXPECT_EQ(log.statements_starting("select `CTitle`").size(), 1u) << "one grouped statement, not one per title";
+    EXPECT_EQ(log.statements().size(), 3u) << "titles, count and page";
+  }
   EXPECT_EQ(sorted(items_of("组合框1")), (Texts{"A", "B", "C", "全部类型"})) << "refilled";
   EXPECT_EQ(shown_item("组合框1"), "A");
   EXPECT_EQ(column_of(unredeemed(), 1).size(), 3u);
