@@ -41,11 +41,12 @@ PageExpectation expect_page(long long n, bool last) {
 
 // The tool's road: count, page count, page rows.
 void tool_load_checked(cdk::DbConnection& db, const PageExpectation& e) {
-  const long long counted = cdk::count_codes(db, cdk::CodeState::Unredeemed, "");
+  const long long counted = cdk::count_codes(db, cdk::CodeState::Unredeemed, "").value_or(-1);
   require(counted == e.rows_in_table, "the tool counted " + std::to_string(counted) + " codes");
   const int pages = cdk::page_count_for(counted, kPageSize);
   const std::vector<cdk::CodeListRow> rows =
-      cdk::read_code_page(db, cdk::CodeState::Unredeemed, "", e.page == 1 ? 1 : pages, kPageSize);
+      cdk::read_code_page(db, cdk::CodeState::Unredeemed, "", e.page == 1 ? 1 : pages, kPageSize)
+          .value_or(std::vector<cdk::CodeListRow>());
   require(rows.size() == e.rows, "the tool loaded " + std::to_string(rows.size()) + " rows");
   require(rows.front().at(0) == e.first_cid && rows.back().at(0) == e.last_cid, "the tool loaded the wrong page");
 }

@@ -9,6 +9,8 @@
 #include "browser/code_deletions.h"
 #include "browser/code_list_columns.h"
 #include "browser/code_lists_window.h"
+#include "browser/list_state.h"
+#include "browser/read_failure_notice_window.h"
 #include "connection/db_connection.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/form.h"
@@ -84,12 +86,16 @@ void delete_all_codes() {
     show_message_utf8("删除失败");
     return;
   }
-  // The table is empty now: nothing on screen may still show a code.
+  // The table is empty now: nothing on screen may still show a code, and no
+  // title is left to filter by.
   w->unit<ReportList>("超级列表框1")->clear_rows();
   w->unit<ReportList>("超级列表框2")->clear_rows();
   combo_clear(w->unit<QComboBox>("页码"));
+  list_state().title_filter.clear();
+  ReadFailureNotice notice;
   rebuild_title_filter();
   show_message_utf8("删除成功");
+  notice.finish();
 }
 
 void delete_claimed_codes() {
@@ -115,9 +121,14 @@ void delete_redeemed_same_title() {
   if (!w) return;
   std::optional<std::string> title = selected_title(*w->unit<ReportList>("超级列表框2"));
   if (!title) return;
+  ReadFailureNotice notice;
   const bool ok = delete_same_title(CodeState::Redeemed, *title);
   rebuild_title_filter();
   show_message_utf8(ok ? "删除成功" : "删除失败");
+  // Loaded again, so no deleted code stays listed for a later action to act on.
+  list_state().current_page = 1;
+  load_redeemed_page();
+  notice.finish();
 }
 
 }  // namespace cdk

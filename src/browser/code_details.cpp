@@ -44,10 +44,12 @@ std::string details_statement(const DbConnection& db, std::string_view cid) {
          db.quote(cid);
 }
 
-CodeDetails read_code_details(DbConnection& db, std::string_view cid) {
-  CodeDetails d;
-  db.db_execute(details_statement(db, cid));
+std::optional<CodeDetails> read_code_details(DbConnection& db, std::string_view cid) {
+  if (!db.db_execute(details_statement(db, cid))) return std::nullopt;
   std::unique_ptr<QueryResult> result = db.db_store_result();
+  // A SELECT that succeeded always leaves a result; a vanished row leaves one without rows.
+  if (!result) return std::nullopt;
+  CodeDetails d;
   namespace c = cdk_record;
   db_read_field(result.get(), c::CID, d.cid);
   db_read_field(result.get(), c::CTitle, d.title);

@@ -20,8 +20,9 @@ struct CodeDetails {
 // Every column of the row whose CID equals the text; names written bare.
 std::string details_statement(const DbConnection& db, std::string_view cid);
 
-// The row's values; every value is empty when the statement fails or no row matches.
-CodeDetails read_code_details(DbConnection& db, std::string_view cid);
+// The row's values, every one empty when no row matches; nothing when the
+// statement or its result fails.
+std::optional<CodeDetails> read_code_details(DbConnection& db, std::string_view cid);
 
 // The message: the code's lines, one line per item, gold, D-coins, D-points and
 // the list's 状态 cell, joined by CR LF. Nothing when the seven item lists do

@@ -43,9 +43,13 @@ void show_code_details() {
     show_message_utf8("请先选中一条CdKey");
     return;
   }
-  const CodeDetails details = read_code_details(program_connection(), cid);
+  const std::optional<CodeDetails> details = read_code_details(program_connection(), cid);
+  if (!details) {
+    show_message_utf8("读取失败");
+    return;
+  }
   // The state comes from the list as it stands now, not from the table.
-  std::optional<std::string> message = format_code_details(details, list->cell(row, code_list_column::state));
+  std::optional<std::string> message = format_code_details(*details, list->cell(row, code_list_column::state));
   if (!message) {
     show_message_utf8("CdKey错误！");
     return;

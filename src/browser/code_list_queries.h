@@ -1,6 +1,7 @@
 #pragma once
 // The statements behind the main window's two code lists and the reading of
 // their rows, as plain logic over the connection.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,20 +27,34 @@ int page_count_for(long long rows, int page_size);
 // The five cells of a list row: 编号, 标题, 序列号, 金币, 状态.
 using CodeListRow = std::vector<std::string>;
 
-// Every title of the table, by the grouped title statement; nothing when it fails.
-std::vector<std::string> read_titles(DbConnection& db);
+// The grouped title statement with a second column `in_force`: 1 on the one
+// group whose title equals title_filter under the column's collation (so 'a'
+// for a filter 'A', as the lists' condition matches it), 0 on the others, NULL
+// on the NULL title's group. A value computed from the grouped column, so
+// servers that refuse ungrouped columns accept it.
+std::string title_filter_statement(const DbConnection& db, std::string_view title_filter);
 
-// The matching codes counted on the server; 0 when the statement fails.
-long long count_codes(DbConnection& db, CodeState state, std::string_view title_filter);
+struct TitleFilterItems {
+  std::vector<std::string> titles;  // one per distinct CTitle, in the server's order
+  int in_force = -1;                // index into titles of the filter's group; -1 for none
+};
 
-// The rows of one page; empty when the statement fails. on_row(0, k) is told
-// the number of rows k before the first is read, then on_row(j, k) of row j
-// (1-based) as it is read.
+// The items of the title filter, and which one the filter selects (never one
+// for an empty filter); nothing when the statement or its result fails.
+std::optional<TitleFilterItems> read_title_filter_items(DbConnection& db, std::string_view title_filter);
+
+// The matching codes counted on the server; nothing when the count cannot be read.
+std::optional<long long> count_codes(DbConnection& db, CodeState state, std::string_view title_filter);
+
+// The rows of one page; nothing when the statement or its result fails.
+// on_row(0, k) is told the number of rows k before the first is read, then
+// on_row(j, k) of row j (1-based) as it is read.
 template <typename OnRow>
-std::vector<CodeListRow> read_code_page(DbConnection& db, CodeState state, std::string_view title_filter, int page,
-                                        int page_size, OnRow on_row);
-std::vector<CodeListRow> read_code_page(DbConnection& db, CodeState state, std::string_view title_filter, int page,
-                                        int page_size);
+std::optional<std::vector<CodeListRow>> read_code_page(DbConnection& db, CodeState state,
+                                                       std::string_view title_filter, int page, int page_size,
+                                                       OnRow on_row);
+std::optional<std::vector<CodeListRow>> read_code_page(DbConnection& db, CodeState state,
+                                                       std::string_view title_filter, int page, int page_size);
 
 }  // namespace cdk
 

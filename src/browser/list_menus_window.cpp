@@ -60,8 +60,7 @@ void bind_list_action_handlers(FormWindow& main) {
   bind_handler(main.unit<ReportList>("超级列表框2"), &ReportList::right_clicked, &main,
                [](QPoint p) { popup_redeemed_menu(p); });
 
-  // A row's details that cannot be read are told as a wrong code.
-  constexpr const char* details_failed = "CdKey错误！";
+  constexpr const char* details_failed = "读取失败";
   constexpr const char* delete_failed = "删除失败";
   on_item(main, "正常右键", "查看详情", on_unredeemed_menu_view_details, details_failed);
   on_item(main, "正常右键", "删除该条", on_unredeemed_menu_delete_row, delete_failed);

@@ -243,7 +243,11 @@ int insert_hash_codes(DbConnection& db, const SinglePackValues& values, std::str
     statement = parts.before_code;
     statement += db.quote(make_hash_cdk_code(batch_id, static_cast<int>(i), salt));
     statement += parts.after_code;
-    if (db.db_execute(statement)) ++successes;
+    if (db.db_execute(statement)) {
+      ++successes;
+    } else if (db.last_failure_lost_session()) {
+      break;  // every later statement would fail as well
+    }
   }
   return successes;
 }

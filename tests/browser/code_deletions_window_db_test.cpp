@@ -378,13 +378,17 @@ TEST_F(CodeDeletionsTest, LostConnectionSaysFailedAndKeepsTheRows) {
   EXPECT_EQ(last_text(), "删除失败");
   EXPECT_EQ(redeemed().row_count(), 2);
   select(redeemed(), {0});
+  size_t mark = boxes->box_count();
   choose_menu_item("兑换右键", "删除同类");
-  EXPECT_EQ(last_text(), "删除失败");
+  EXPECT_EQ(texts_since(mark), (Texts{"删除失败", "读取失败"})) << "the reloads cannot read either";
+  EXPECT_EQ(redeemed().row_count(), 2);
   press("按钮7");
   EXPECT_EQ(last_text(), "删除失败");
   EXPECT_EQ(unredeemed().row_count(), 3);
+  mark = boxes->box_count();
   choose_menu_item("正常右键", "删除同类");
-  EXPECT_EQ(last_text(), "删除失败");
+  EXPECT_EQ(texts_since(mark), (Texts{"删除失败", "读取失败"}));
+  EXPECT_EQ(unredeemed().row_count(), 3);
   EXPECT_EQ(admin().row_count(), 5);
 }
 

@@ -141,14 +141,16 @@ TEST_F(CodeDetailsTest, ANumberCellHoldingQuotesIsOneLiteral) {
   }
 }
 
-TEST_F(CodeDetailsTest, LostConnectionShowsEmptyValues) {
+TEST_F(CodeDetailsTest, LostConnectionSaysTheReadFailed) {
   admin().insert_codes(2, "T");
   connect_main();
   admin().kill_connection(std::stoull(admin().query_value(
       "select id from information_schema.processlist where user='" + settings().user + "' order by id desc limit 1")));
   select(unredeemed(), {1});
+  const size_t before = boxes->box_count();
   press("按钮5");
-  EXPECT_EQ(last_text(), "　编号：\r\n　标题：\r\n序列号：\r\n　金币：\r\n　D币：\r\n　D点：\r\n　状态：未兑换");
+  EXPECT_EQ(boxes->box_count(), before + 1);
+  EXPECT_EQ(last_text(), "读取失败") << "a failed read is no vanished row";
 }
 
 TEST_F(CodeDetailsTest, SearchByCode) {

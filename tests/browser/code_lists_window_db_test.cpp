@@ -159,7 +159,7 @@ TEST_F(CodeListsTest, TabAndTitleRules) {
   // Back on the unredeemed page: a refresh under the same title.
   choose_tab(0);
   EXPECT_EQ(unredeemed().row_count(), 3);
-  EXPECT_EQ(shown_item("组合框1"), "全部类型") << "the combo shows all while the lists stay restricted";
+  EXPECT_EQ(shown_item("组合框1"), "A") << "the combo shows the title in force";
   EXPECT_EQ(list_state().title_filter, "A");
   // "刷新CDK" on the redeemed page goes back to the unredeemed one.
   choose_tab(1);
@@ -227,20 +227,55 @@ TEST_F(CodeListsTest, LoadingBarReachesItsMaximumWithTheLastRow) {
   EXPECT_FALSE(loading_window_open());
 }
 
-TEST_F(CodeListsTest, LostConnectionEmptiesTheListsAndClosesTheLoadingWindow) {
-  admin().insert_codes(5, "T");
+TEST_F(CodeListsTest, LostConnectionKeepsWhatIsShownAndSaysSoOncePerAction) {
+  admin().insert_codes(1500, "T");
+  admin().insert_codes(2, "R", "5");
   connect_main();
-  ASSERT_EQ(unredeemed().row_count(), 5);
+  choose_tab(1);
+  choose_item("页码", 0);
+  choose_tab(0);
+  choose_item("页码", 1);
+  ASSERT_EQ(unredeemed().row_count(), 500);
+  ASSERT_EQ(redeemed().row_count(), 2);
+  const auto unredeemed_cids = column_of(unredeemed(), 0);
+  const auto redeemed_cids = column_of(redeemed(), 0);
+  const auto titles = items_of("组合框1");
+  const auto pages = items_of("页码");
   std::string id = admin().query_value("select id from information_schema.processlist where user='" +
                                        settings().user + "' order by id desc limit 1");
   admin().kill_connection(std::stoull(id));
-  press("按钮2");
-  EXPECT_EQ(unredeemed().row_count(), 0);
-  EXPECT_EQ(page_items(), 0);
-  EXPECT_EQ(items_of("组合框1"), (std::vector<std::string>{"全部类型"}));
-  EXPECT_FALSE(loading_window_open());
-  choose_tab(1);
-  EXPECT_EQ(redeemed().row_count(), 0);
+
+  struct Case {
+    const char* action;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"刷新CDK: titles, count and page", [&] { press("按钮2"); }},
+      {"a page", [&] { choose_item("页码", 0); }},
+      {"the redeemed tab", [&] { choose_tab(1); }},
+      {"the unredeemed tab", [&] { choose_tab(0); }},
+  };
+  for (const Case& c : cases) {
+    LoadingWindowWatch watch;
+    const size_t before = boxes->box_count();
+    c.act();
+    EXPECT_EQ(boxes->box_count(), before + 1) << c.action;
+    EXPECT_EQ(boxes->texts().back(), "读取失败") << c.action;
+    EXPECT_EQ(column_of(unredeemed(), 0), unredeemed_cids) << c.action;
+    EXPECT_EQ(column_of(redeemed(), 0), redeemed_cids) << c.action;
+    EXPECT_EQ(items_of("组合框1"), titles) << c.action;
+    EXPECT_EQ(items_of("页码"), pages) << c.action;
+    EXPECT_EQ(shown_item("页码"), "第2页") << c.action;
+    EXPECT_EQ(watch.shown, 1) << c.action;
+    EXPECT_FALSE(loading_window_open()) << c.action;
+  }
+  // Choosing a title: the filter is the operator's, the list loaded keeps its rows.
+  const size_t before = boxes->box_count();
+  choose_title("R");
+  EXPECT_EQ(boxes->box_count(), before + 1);
+  EXPECT_EQ(list_state().title_filter, "R");
+  EXPECT_EQ(column_of(unredeemed(), 0), unredeemed_cids);
+  EXPECT_EQ(items_of("组合框1"), titles);
 }
 
 }  // namespace
