@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -77,6 +76,7 @@ struct Deletion {
   int tab;             // the page whose list is deleted from
   const char* list;
   const char* button;
+  bool select_every_row;           // the deletion takes the selected rows
   std::vector<std::string> boxes;  // UTF-8
 };
 
@@ -132,14 +132,13 @@ class Bench {
           raw_statements = counter_->since_start().deletes;
         });
     require(raw_statements == n, "the raw client's deletes were not counted by the server");
-    std::vector<std::pair<std::string, double>> figures = {
-        {"rounds", rounds},
-        {"delay_ms", relay_ ? relay_->delay_ms() : 0},
-        {"window_ms", tool.median() * 1e3},
-        {"per_row_ms", raw.median() * 1e3},
-        {"speedup", 1.0 / median_ratio(tool, raw)},
-        {"window_deletes", static_cast<double>(tool_statements)},
-        {"per_row_deletes", static_cast<double>(raw_statements)}};
+    std::vector<std::pair<std::string, double>> figures = {{"rounds", rounds},
+                                                           {"delay_ms", relay_ ? relay_->delay_ms() : 0},
+                                                           {"window_ms", tool.median() * 1e3},
+                                                           {"per_row_ms", raw.median() * 1e3},
+                                                           {"speedup", 1.0 / median_ratio(tool, raw)},
+                                                           {"window_deletes", static_cast<double>(tool_statements)},
+                                                           {"per_row_deletes", static_cast<double>(raw_statements)}};
     if (relay_) figures.emplace_back("goal_speedup", kRelayGoal);
     report(std::string("BM_") + d.name + "/link:" + link_ + "/rows:" + std::to_string(n), figures);
   }
@@ -156,8 +155,10 @@ class Bench {
     fill(admin_, n, d.reward);
     show_page(d);
     auto& list = *w_->unit<cdk::ReportList>(d.list);
-    require(list.row_count() == n, std::string("the list holds ") + std::to_string(list.row_count()) + " rows before " + d.name);
-    for (int r = 0; r < n; ++r) list.select_row(r, true);
+    require(list.row_count() == n,
+            std::string("the list holds ") + std::to_string(list.row_count()) + " rows before " + d.name);
+    if (d.select_every_row)
+      for (int r = 0; r < n; ++r) list.select_row(r, true);
     const size_t mark = boxes_->box_count();
     counter_->start();
     const auto start = Clock::now();
@@ -194,14 +195,16 @@ class Bench {
   cdk::FormWindow* w_ = nullptr;
 };
 
-int run_link(const Options& options, const std::string& link, int argc, char** argv) {
+int run_link(const Options& options, const std::string& link, char** argv) {
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
-  (void)argc;
   Bench bench(options, link);
-  bench.run({"DeleteSelected", "0", 0, "超级列表框1", "按钮6", {"确定要删除选中序列号吗", "删除成功"}});
-  bench.run({"DeleteClaimed", "888", 1, "超级列表框2", "删除已领取CDK",
-             {"确定要删除已领取序列号吗？", "已领取的序列号已全部清空"}});
+  const Deletion selected = {"DeleteSelected", "0", 0, "超级列表框1", "按钮6", true,
+                             {"确定要删除选中序列号吗", "删除成功"}};
+  const Deletion claimed = {"DeleteClaimed", "888", 1, "超级列表框2", "删除已领取CDK", false,
+                            {"确定要删除已领取序列号吗？", "已领取的序列号已全部清空"}};
+  bench.run(selected);
+  bench.run(claimed);
   std::fflush(stdout);
   // The program's connection and main window are never torn down; end as the tool does.
   std::_Exit(0);
@@ -212,7 +215,7 @@ int run_link(const Options& options, const std::string& link, int argc, char** a
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const Options options(argc, argv);
-  if (options.has("link")) return run_link(options, options.text("link", ""), argc, argv);
+  if (options.has("link")) return run_link(options, options.text("link", ""), argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::string links = options.text("links", "loopback,relay");
   size_t start = 0;

@@ -40,7 +40,8 @@ void fill(cdk::DbConnection& admin, long long n, long long titles) {
   execute(admin,
           "insert into `taiwan_dozizu`.`new_cdk` (`CIMEI`,`CRenum`,`CTitle`,`CCdk`,`CCode`,`CNumber`,`CStreng`,"
           "`CForging`,`CRedtype`,`CRednum`,`CLock`,`CGold`,`CDdian`,`CDbi`,`CReward`) select '1221120000',"
-          "concat(" + t + " mod 2),concat('bench title '," + t + "),upper(left(md5(seq),28)),concat('3037,'," + t +
+          "concat(" +
+              t + " mod 2),concat('bench title '," + t + "),upper(left(md5(seq),28)),concat('3037,'," + t +
               "),concat('1,'," + t + " mod 7 + 1),'0,0','0,0','0,0','0,0','0,0',concat(" + t + "*7),concat(" + t +
               "*5),concat(" + t + "*3),if(seq mod 3=0,'888','0') from `taiwan_dozizu`.seq_1_to_" + std::to_string(n));
   require(count_rows(admin) == n, "the table does not hold the " + std::to_string(n) + " codes just made");

@@ -33,8 +33,8 @@ RawResult RawClient::query(std::string_view statement) {
 std::string RawClient::quote(std::string_view value) {
   std::string out(value.size() * 2 + 2, '\0');
   out[0] = '\'';
-  const unsigned long n = mysql_real_escape_string(handle_, out.data() + 1, value.data(),
-                                                   static_cast<unsigned long>(value.size()));
+  const unsigned long n =
+      mysql_real_escape_string(handle_, out.data() + 1, value.data(), static_cast<unsigned long>(value.size()));
   out.resize(1 + n);
   out += '\'';
   return out;
