@@ -6,12 +6,14 @@
 // client. The server counts each side's SELECTs. Both sides must give the
 // same text before any round is timed, and every round checks its text
 // against it. Rounds alternate the sides; the per-title side costs a full
-// scan per title, so keep the rounds few at the larger sizes.
+// scan per title (about a minute a round at 1,000,000 codes), so tables of
+// 1,000,000 codes or more run --large_rounds (1) on either link.
 // Needs the throwaway server: bash scripts/db-sandbox.sh start DIR; source DIR/env.
 //   cdk_template_export_statements_bench [--codes=N[,N...]] [--titles=N] [--rounds=N]
-//     [--relay_rounds=N] [--delay_ms=N] [--links=loopback,relay]
+//     [--relay_rounds=N] [--large_rounds=N] [--delay_ms=N] [--links=loopback,relay]
 #include <mysql.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
     used.push_back(std::move(link));
   }
 
+  const int large_rounds = static_cast<int>(options.number("large_rounds", 1));
   for (long long n : sizes) {
     require(n >= titles, "--codes must be at least --titles");
     fill(admin, n, titles);
@@ -153,10 +156,11 @@ int main(int argc, char** argv) {
       check_template(*shipped, n, titles);
       require(per_title_statements(*link->raw) == *shipped, "the two sides did not give the same template text");
 
+      const int rounds = n >= kGoalCodes ? std::min(link->rounds, large_rounds) : link->rounds;
       Series tool, raw;
       long long tool_selects = 0, raw_selects = 0;
       interleave(
-          link->rounds,
+          rounds,
           [&](int) {
             counter.start();
             const auto t0 = Clock::now();
@@ -175,7 +179,7 @@ int main(int argc, char** argv) {
           });
       require(raw_selects == titles + 1, "the server did not count the per-title statements");
       std::vector<std::pair<std::string, double>> figures = {
-          {"rounds", link->rounds},
+          {"rounds", rounds},
           {"delay_ms", link->name == "relay" ? relay->delay_ms() : 0},
           {"export_ms", tool.median() * 1e3},
           {"per_title_ms", raw.median() * 1e3},
