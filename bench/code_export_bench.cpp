@@ -2,7 +2,9 @@
 // work on the same server, with the peak memory of each side:
 // - the export of all codes (its statement, the consistency check, the file
 //   text, the write through a temporary file) against the client running the
-//   same statement into a file, on --rows codes (100,000 and 1,000,000);
+//   same statement into a file, and against a program on libmariadb alone
+//   writing the same bytes (its own statement builds each line), on --rows
+//   codes (100,000 and 1,000,000);
 // - filling the delete-by-batch list (one grouped statement with the counts
 //   computed on the server) against the client running the grouped title
 //   statement and one SELECT of every row per title, on --batch_rows codes
@@ -11,10 +13,14 @@
 // a helper mode), each under the small launcher that reads its own peak
 // memory; both so include starting and connecting. Rounds alternate the
 // sides, and every round checks the work: the lines of each file and the
-// export's newest line, the list's titles and counts, the client's rows.
+// export's newest line, the export's file byte for byte against the
+// libmariadb program's, the list's titles and counts, the client's rows.
 // Needs the throwaway server: bash scripts/db-sandbox.sh start DIR; source DIR/env.
 //   cdk_code_export_bench [--rows=N[,N...]] [--batch_rows=N] [--rounds=N]
+#include <mysql.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,6 +31,7 @@
 #include "connection/db_connection.h"
 #include "runtime/file_io.h"
 #include "support/bench_support.h"
+#include "support/raw_client.h"
 
 namespace {
 
@@ -75,11 +82,28 @@ std::string first_line(const std::string& path) {
   return text->substr(0, text->find("\r\n"));
 }
 
+// The file of the export written by libmariadb alone: the server joins each
+// line, the program adds CR LF and writes the whole text once.
+int raw_export(const std::string& path) {
+  const Sandbox sb = sandbox();
+  RawClient raw(sb, sb.host, std::atoi(sb.port.c_str()));
+  RawResult rows = raw.query("select concat(`CTitle`,' ',`CCdk`) from `taiwan_dozizu`.`new_cdk` order by `CID` desc");
+  if (!rows) return 1;
+  std::string text;
+  while (MYSQL_ROW row = mysql_fetch_row(rows.get())) {
+    text.append(row[0] ? row[0] : "", row[0] ? mysql_fetch_lengths(rows.get())[0] : 0);
+    text += "\r\n";
+  }
+  rows.reset();
+  return cdk::write_whole_file(path, text) ? 0 : 1;
+}
+
 // Helper modes, each a fresh process that exits 0 only when its work was done.
 int helper(const Options& options) {
+  const std::string mode = options.text("helper", "");
+  if (mode == "raw_export") return raw_export(options.text("out", ""));
   cdk::DbConnection db;
   connect(db, sandbox());
-  const std::string mode = options.text("helper", "");
   if (mode == "export") {
     NoWindows sink;
     return cdk::export_all_codes_to(db, options.text("out", ""), sink) == cdk::ExportOutcome::Written ? 0 : 1;
@@ -111,10 +135,11 @@ void export_all(cdk::DbConnection& db, const TempDir& dir, const std::string& cl
 
   const std::string ours_file = dir.file("ours.txt");
   const std::string client_file = dir.file("client.txt");
+  const std::string raw_file = dir.file("raw.txt");
   const std::vector<std::string> client = {"mariadb", "--defaults-file=" + client_options, "-N", "-B", "-e",
                                            std::string(cdk::export_all_statement())};
-  Series tool, raw;
-  long tool_peak = 0, client_peak = 0;
+  Series tool, raw, writer;
+  long tool_peak = 0, client_peak = 0, writer_peak = 0;
   auto tool_round = [&](bool timed) {
     std::remove(ours_file.c_str());
     const ProcessRun run = run_self({"--helper=export", "--out=" + ours_file});
@@ -135,7 +160,24 @@ void export_all(cdk::DbConnection& db, const TempDir& dir, const std::string& cl
     raw.add(run.seconds);
     client_peak = std::max(client_peak, run.peak_kib);
   };
-  warm_up_and_interleave(rounds, tool_round, client_round);
+  auto writer_round = [&](bool timed) {
+    std::remove(raw_file.c_str());
+    const ProcessRun run = run_self({"--helper=raw_export", "--out=" + raw_file});
+    require(run.exited_zero, "the libmariadb program failed to write the export");
+    if (!timed) return;
+    writer.add(run.seconds);
+    writer_peak = std::max(writer_peak, run.peak_kib);
+  };
+  auto same_bytes = [&] {
+    const auto ours = cdk::read_whole_file(ours_file), theirs = cdk::read_whole_file(raw_file);
+    require(ours && theirs && *ours == *theirs, "the export's file differs from the libmariadb program's");
+  };
+  // The three sides take turns going first.
+  const std::function<void(bool)> sides[3] = {tool_round, client_round, writer_round};
+  for (int r = -1; r < rounds; ++r) {
+    for (int i = 0; i < 3; ++i) sides[(std::max(r, 0) + i) % 3](r >= 0);
+    same_bytes();
+  }
   report("BM_ExportAllVersusClient/rows:" + std::to_string(n),
          {{"rounds", rounds},
           {"export_ms", tool.median() * 1e3},
@@ -143,7 +185,10 @@ void export_all(cdk::DbConnection& db, const TempDir& dir, const std::string& cl
           {"ratio", median_ratio(tool, raw)},
           {"export_peak_MiB", tool_peak / 1024.0},
           {"client_peak_MiB", client_peak / 1024.0},
-          {"peak_ratio", static_cast<double>(tool_peak) / static_cast<double>(client_peak)}});
+          {"peak_ratio", static_cast<double>(tool_peak) / static_cast<double>(client_peak)},
+          {"libmariadb_ms", writer.median() * 1e3},
+          {"libmariadb_ratio", median_ratio(tool, writer)},
+          {"libmariadb_peak_MiB", writer_peak / 1024.0}});
 }
 
 void batch_list(cdk::DbConnection& db, const TempDir& dir, const std::string& client_options, long long n,

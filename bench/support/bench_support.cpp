@@ -134,6 +134,43 @@ void fill_table(DbConnection& db, long long n, std::string_view title_sql_litera
   require(count_rows(db, "where binary `CReward`='0'") == n, "the table does not hold the " + std::to_string(n) + " unredeemed codes just made");
 }
 
+StatementCounter::StatementCounter(DbConnection& admin) : admin_(admin) {
+  const ServerStatements a = read(), b = read();
+  own_ = {b.deletes - a.deletes, b.selects - a.selects, b.questions - a.questions};
+  start_ = read();
+}
+
+void StatementCounter::start() { start_ = read(); }
+
+ServerStatements StatementCounter::since_start() const {
+  const ServerStatements now = read();
+  return {now.deletes - start_.deletes - own_.deletes, now.selects - start_.selects - own_.selects,
+          now.questions - start_.questions - own_.questions};
+}
+
+ServerStatements StatementCounter::read() const {
+  execute(admin_,
+          "show global status where `Variable_name` in ('Com_delete','Com_select','Questions')");
+  auto result = admin_.db_store_result();
+  ServerStatements s;
+  int found = 0;
+  for (int i = 0, n = db_row_count(result.get()); i < n; ++i, db_next_row(result.get())) {
+    std::string name, value;
+    db_read_field(result.get(), "Variable_name", name);
+    db_read_field(result.get(), "Value", value);
+    long long* target = name == "Com_delete" ? &s.deletes
+                        : name == "Com_select" ? &s.selects
+                        : name == "Questions"  ? &s.questions
+                                               : nullptr;
+    if (target) {
+      *target = std::atoll(value.c_str());
+      ++found;
+    }
+  }
+  require(found == 3, "the server's global status lacks its statement counts");
+  return s;
+}
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "cdk-bench-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) fail("cannot make a temporary folder");

@@ -53,6 +53,26 @@ void truncate_table(DbConnection& db);
 // Fills new_cdk with n unredeemed codes under one title, made by the server, and checks the count.
 void fill_table(DbConnection& db, long long n, std::string_view title_sql_literal = "'bench title'");
 
+// Statements the server counted for every session (its global status), read
+// from an admin session; the admin's own reading is left out.
+struct ServerStatements {
+  long long deletes = 0, selects = 0, questions = 0;
+};
+class StatementCounter {
+ public:
+  explicit StatementCounter(DbConnection& admin);
+  // Starts counting anew.
+  void start();
+  // What the server counted since start().
+  ServerStatements since_start() const;
+
+ private:
+  ServerStatements read() const;
+  DbConnection& admin_;
+  ServerStatements own_;  // what one reading adds by itself
+  ServerStatements start_;
+};
+
 // A private folder under the temporary folder, removed by the destructor.
 class TempDir {
  public:

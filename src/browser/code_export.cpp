@@ -1,5 +1,8 @@
 #include "browser/code_export.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "connection/cdk_record.h"
 #include "connection/db_connection.h"
 #include "runtime/file_io.h"
@@ -25,30 +28,53 @@ bool item_lists_consistent(const std::string (&lists)[7]) {
   return true;
 }
 
+namespace {
+
+// A text column of the row under the cursor as db_read_field gives it: NULL
+// as empty, the value up to its first zero byte; a column the result lacks
+// leaves the target as it was.
+void read_text(const QueryResult& result, int column, std::string& target) {
+  if (column < 0) return;
+  const std::optional<std::string_view> value = result.value(static_cast<size_t>(column));
+  if (!value) {
+    target.clear();
+    return;
+  }
+  target.assign(value->data(), std::min(value->find('\0'), value->size()));
+}
+
+}  // namespace
+
 ExportOutcome export_all_codes_to(DbConnection& db, const std::string& path, ExportAllSink& sink) {
-  if (!db.db_execute(export_all_statement())) {
+  std::unique_ptr<QueryResult> result;
+  // An accepted statement that leaves no result has not read the table either.
+  if (!db.db_execute(export_all_statement()) || !(result = db.db_store_result())) {
     sink.rows_read();
     return ExportOutcome::ReadFailed;
   }
-  std::unique_ptr<QueryResult> result = db.db_store_result();
   const int k = db_row_count(result.get());
   sink.rows_found(k);
+  // Looked up once: by name on every row they cost a tenth of the export.
+  const int title_column = result->column_index(cdk_record::CTitle);
+  const int code_column = result->column_index(cdk_record::CCdk);
   static constexpr std::string_view item_columns[7] = {cdk_record::CCode,    cdk_record::CNumber, cdk_record::CStreng,
                                                        cdk_record::CForging, cdk_record::CRedtype, cdk_record::CRednum,
                                                        cdk_record::CLock};
+  int item_column[7];
+  for (int i = 0; i < 7; ++i) item_column[i] = result->column_index(item_columns[i]);
   std::string text;
   std::string title, code;
   std::string lists[7];
   BarThrottle bar(k, kLoadingBarSteps);
   for (int j = 1; j <= k; ++j) {
     if (bar.shows_new(j)) sink.row_reached(j);
-    db_read_field(result.get(), cdk_record::CTitle, title);
-    db_read_field(result.get(), cdk_record::CCdk, code);
-    for (int i = 0; i < 7; ++i) db_read_field(result.get(), item_columns[i], lists[i]);
+    read_text(*result, title_column, title);
+    read_text(*result, code_column, code);
+    for (int i = 0; i < 7; ++i) read_text(*result, item_column[i], lists[i]);
     // The row is reported and still written.
     if (!item_lists_consistent(lists)) sink.inconsistent_row();
     append_code_export_line(text, title, code);
-    db_next_row(result.get());
+    result->next_row();
   }
   sink.rows_read();
   db_free_result(result);

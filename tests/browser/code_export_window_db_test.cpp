@@ -219,6 +219,25 @@ TEST_F(CodeExportWindowTest, RowWithDisagreeingListsIsReportedOnceAndStillWritte
   }
 }
 
+TEST_F(CodeExportWindowTest, TextsEndAtTheirFirstZeroByte) {
+  using namespace std::string_literals;
+  const test::ColumnValues pairs = {{"CNumber", "1,2"},  {"CStreng", "0,0"}, {"CForging", "0,0"},
+                                    {"CRedtype", "0,0"}, {"CRednum", "0,0"}, {"CLock", "0,0"}};
+  auto with = [&](test::ColumnValues own) {
+    own.insert(own.end(), pairs.begin(), pairs.end());
+    return own;
+  };
+  // Two entries before the zero byte: consistent with the other lists.
+  admin().insert_codes(1, with({{"CTitle", "A\0B"s}, {"CCdk", "X\0Y"s}, {"CCode", "1,2\0,3"s}}));
+  // One entry before it: reported.
+  admin().insert_codes(1, with({{"CTitle", "lists"}, {"CCdk", "Z"}, {"CCode", "3037\0,3038"s}}));
+  connect_main();
+  export_all(file("zero.txt"));
+  EXPECT_EQ(count_of("CdKey错误！"), 1u);
+  EXPECT_EQ(last_text(), "导出CDK成功");
+  EXPECT_EQ(content(file("zero.txt")), "lists Z\r\nA X\r\n");
+}
+
 TEST_F(CodeExportWindowTest, TwoExportsAtOnceWriteBothFiles) {
   admin().insert_codes(50, "A", "0");
   admin().insert_codes(1, {{"CTitle", "bad"}, {"CCode", "1,2"}});
