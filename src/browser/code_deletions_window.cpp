@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,28 +25,19 @@ bool confirmed(const char* utf8_question) {
   return show_message_utf8(utf8_question, MessageButtons::OkCancel) == MessageAnswer::Ok;
 }
 
-// Deletes the rows `chosen` picks by their CIDs; a row whose DELETE the
-// server refused stays in the list. True when every row was deleted.
-template <typename Chosen>
-bool delete_rows_by_cid(ReportList& list, Chosen chosen) {
-  std::vector<int> rows;
+// Deletes the rows at these positions (ascending) by their CIDs; a row whose
+// DELETE the server refused stays in the list. True when every row was deleted.
+bool delete_rows_by_cid(ReportList& list, const std::vector<int>& rows) {
   std::vector<std::string> cids;
-  for (int row = 0; row < list.row_count(); ++row) {
-    if (!chosen(row)) continue;
-    rows.push_back(row);
-    cids.push_back(list.cell(row, code_list_column::cid));
-  }
+  cids.reserve(rows.size());
+  for (int row : rows) cids.push_back(list.cell(row, code_list_column::cid));
   const std::vector<bool> deleted = delete_by_cids(program_connection(), cids);
-  bool all_deleted = true;
-  // From the bottom, so the positions still to remove do not move.
-  for (size_t i = rows.size(); i-- > 0;) {
-    if (deleted[i]) {
-      list.remove_row(rows[i]);
-    } else {
-      all_deleted = false;
-    }
-  }
-  return all_deleted;
+  std::vector<int> gone;
+  gone.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (deleted[i]) gone.push_back(rows[i]);
+  list.remove_rows(gone);
+  return gone.size() == rows.size();
 }
 
 // The title cell of the list's selected row, or nothing without a selection.
@@ -71,7 +63,7 @@ void delete_selected_codes() {
     return;
   }
   if (!confirmed("确定要删除选中序列号吗")) return;
-  const bool ok = delete_rows_by_cid(list, [&list](int row) { return list.is_row_selected(row); });
+  const bool ok = delete_rows_by_cid(list, list.selected_rows());
   show_message_utf8(ok ? "删除成功" : "删除失败");
 }
 
@@ -102,7 +94,10 @@ void delete_claimed_codes() {
   FormWindow* w = main_window();
   if (!w) return;
   if (!confirmed("确定要删除已领取序列号吗？")) return;
-  const bool ok = delete_rows_by_cid(*w->unit<ReportList>("超级列表框2"), [](int) { return true; });
+  ReportList& list = *w->unit<ReportList>("超级列表框2");
+  std::vector<int> every_row(static_cast<size_t>(list.row_count()));
+  std::iota(every_row.begin(), every_row.end(), 0);
+  const bool ok = delete_rows_by_cid(list, every_row);
   show_message_utf8(ok ? "已领取的序列号已全部清空" : "删除失败");
 }
 

@@ -84,6 +84,21 @@ TEST(ReportList, CellsKeepTheirBytesAndSelectionIsInListOrder) {
   EXPECT_EQ(list.first_selected_row(), 1);
 }
 
+TEST(ReportList, ManyRowsLeaveByRunsAndTheRestKeepTheirOrder) {
+  ReportList list(nullptr, {{"A", 50}}, true);
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 10; ++i) rows.push_back({std::to_string(i)});
+  list.append_rows(std::move(rows));
+  for (int r : {8, 0, 5, 1, 2, 7}) list.select_row(r, true);
+  const std::vector<int> selected = list.selected_rows();
+  EXPECT_EQ(selected, (std::vector<int>{0, 1, 2, 5, 7, 8}));
+  list.remove_rows(selected);
+  std::vector<std::string> left;
+  for (int r = 0; r < list.row_count(); ++r) left.push_back(list.cell(r, 0));
+  EXPECT_EQ(left, (std::vector<std::string>{"3", "4", "6", "9"}));
+  EXPECT_TRUE(list.selected_rows().empty());
+}
+
 TEST(ComboAndTab, ProgramChoicesRaiseNoEvent) {
   QComboBox combo;
   QSignalSpy activated(&combo, &QComboBox::activated);

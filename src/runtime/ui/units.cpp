@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QValidator>
 
+#include <algorithm>
 #include <limits>
 
 #include "runtime/gbk_text.h"
@@ -286,6 +287,21 @@ void ReportModel::remove_row(int row) {
   endRemoveRows();
 }
 
+void ReportModel::remove_rows(std::span<const int> ascending_rows) {
+  // From the bottom, so the positions still to remove do not move.
+  for (size_t end = ascending_rows.size(); end > 0;) {
+    size_t begin = end - 1;
+    while (begin > 0 && ascending_rows[begin - 1] == ascending_rows[begin] - 1) --begin;
+    const int first = ascending_rows[begin];
+    const int last = ascending_rows[end - 1];
+    end = begin;
+    if (first < 0 || last >= rowCount()) continue;
+    beginRemoveRows({}, first, last);
+    rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+    endRemoveRows();
+  }
+}
+
 void setup_text_table(QTableView& view) {
   view.setEditTriggers(QAbstractItemView::NoEditTriggers);
   view.setShowGrid(true);
@@ -322,6 +338,13 @@ int ReportList::first_selected_row() const {
   for (const QModelIndex& i : selected)
     if (first < 0 || i.row() < first) first = i.row();
   return first;
+}
+
+std::vector<int> ReportList::selected_rows() const {
+  std::vector<int> rows;
+  for (const QModelIndex& i : selectionModel()->selectedRows()) rows.push_back(i.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
 bool ReportList::is_row_selected(int row) const {

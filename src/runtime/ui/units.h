@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,9 @@ class ReportModel : public QAbstractTableModel {
   void set_cell(int row, int column, std::string_view gbk);
   const std::string& cell(int row, int column) const;
   void remove_row(int row);
+  // Removes the rows at these positions (ascending), each run of adjacent
+  // rows at once, so a large selection leaves in a few steps.
+  void remove_rows(std::span<const int> ascending_rows);
 
  private:
   std::vector<ColumnSpec> columns_;
@@ -119,9 +123,12 @@ class ReportList : public QTableView {
   // The cell's GBK text; an empty text for a row or column that does not exist.
   std::string cell(int row, int column) const;
   void remove_row(int row) { model_->remove_row(row); }
+  void remove_rows(std::span<const int> ascending_rows) { model_->remove_rows(ascending_rows); }
   // The first selected row in list order, or -1.
   int first_selected_row() const;
   bool is_row_selected(int row) const;
+  // Every selected row's position, ascending.
+  std::vector<int> selected_rows() const;
   void select_row(int row, bool add_to_selection = false);
 
  signals:
