@@ -333,17 +333,27 @@ ReportList::ReportList(QWidget* parent, std::vector<ColumnSpec> columns, bool mu
 std::string ReportList::cell(int row, int column) const { return model_->cell(row, column); }
 
 int ReportList::first_selected_row() const {
-  int first = -1;
-  const auto selected = selectionModel()->selectedRows();
-  for (const QModelIndex& i : selected)
-    if (first < 0 || i.row() < first) first = i.row();
-  return first;
+  const std::vector<int> rows = selected_rows();
+  return rows.empty() ? -1 : rows.front();
 }
 
 std::vector<int> ReportList::selected_rows() const {
+  // From the selection's ranges: asking the selection model for its rows costs
+  // time in the square of the ranges, a tenth of a second for a page of rows
+  // chosen one by one. A range that does not span every column is a row only
+  // when the selection model says the whole row is chosen.
+  const int n = row_count();
+  const int last_column = model_->columnCount() - 1;
+  std::vector<char> chosen(static_cast<size_t>(n), 0);
+  for (const QItemSelectionRange& range : selectionModel()->selection()) {
+    const bool whole_rows = range.left() <= 0 && range.right() >= last_column;
+    for (int row = std::max(range.top(), 0); row <= std::min(range.bottom(), n - 1); ++row)
+      if (!chosen[static_cast<size_t>(row)] && (whole_rows || selectionModel()->isRowSelected(row, {})))
+        chosen[static_cast<size_t>(row)] = 1;
+  }
   std::vector<int> rows;
-  for (const QModelIndex& i : selectionModel()->selectedRows()) rows.push_back(i.row());
-  std::sort(rows.begin(), rows.end());
+  for (int row = 0; row < n; ++row)
+    if (chosen[static_cast<size_t>(row)]) rows.push_back(row);
   return rows;
 }
 
