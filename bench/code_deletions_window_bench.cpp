@@ -47,17 +47,6 @@ void press(cdk::FormWindow& w, const char* button) {
   QTest::mouseClick(b, Qt::LeftButton);
 }
 
-// n codes made by the server, all with that CReward, CIDs 1 to n.
-void fill(cdk::DbConnection& admin, long long n, const char* reward) {
-  truncate_table(admin);
-  execute(admin,
-          "insert into `taiwan_dozizu`.`new_cdk` (`CIMEI`,`CRenum`,`CTitle`,`CCdk`,`CCode`,`CNumber`,`CStreng`,"
-          "`CForging`,`CRedtype`,`CRednum`,`CLock`,`CGold`,`CDdian`,`CDbi`,`CReward`) select '1221120000','0',"
-          "'bench title',upper(left(md5(seq),28)),'3037','1','0','0','0','0','0','100','50','10','" +
-              std::string(reward) + "' from `taiwan_dozizu`.seq_1_to_" + std::to_string(n));
-  require(count_rows(admin) == n, "the table does not hold the " + std::to_string(n) + " codes just made");
-}
-
 std::vector<std::string> cids(cdk::DbConnection& admin) {
   execute(admin, "select `CID` from `taiwan_dozizu`.`new_cdk` order by `CID` desc");
   auto result = admin.db_store_result();
@@ -152,7 +141,7 @@ class Bench {
   }
 
   double tool_round(const Deletion& d, long long n) {
-    fill(admin_, n, d.reward);
+    fill_table(admin_, n, "'bench title'", d.reward);
     show_page(d);
     auto& list = *w_->unit<cdk::ReportList>(d.list);
     require(list.row_count() == n,
@@ -173,7 +162,7 @@ class Bench {
   }
 
   double raw_round(const Deletion& d, long long n) {
-    fill(admin_, n, d.reward);
+    fill_table(admin_, n, "'bench title'", d.reward);
     const std::vector<std::string> rows = cids(admin_);
     counter_->start();
     const auto start = Clock::now();

@@ -27,7 +27,7 @@
 
 #include "browser/batch_delete.h"
 #include "browser/code_export.h"
-#include "browser/code_list_queries.h"
+#include "connection/cdk_titles.h"
 #include "connection/db_connection.h"
 #include "runtime/file_io.h"
 #include "support/bench_support.h"

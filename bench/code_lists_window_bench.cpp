@@ -19,6 +19,7 @@
 
 #include "app/main_window.h"
 #include "browser/code_list_queries.h"
+#include "connection/cdk_titles.h"
 #include "connection/db_connection.h"
 #include "runtime/gbk_text.h"
 #include "runtime/ui/form.h"

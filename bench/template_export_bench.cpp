@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/code_list_queries.h"
 #include "connection/cdk_record.h"
+#include "connection/cdk_titles.h"
 #include "connection/db_connection.h"
 #include "production/template_files.h"
 #include "production/template_production.h"

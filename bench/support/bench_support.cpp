@@ -121,17 +121,18 @@ long long count_rows(DbConnection& db, std::string_view tail) {
 
 void truncate_table(DbConnection& db) { execute(db, "truncate table `taiwan_dozizu`.`new_cdk`"); }
 
-void fill_table(DbConnection& db, long long n, std::string_view title_sql_literal) {
+void fill_table(DbConnection& db, long long n, std::string_view title_sql_literal, std::string_view reward) {
   truncate_table(db);
+  const std::string reward_literal = db.quote(reward);
   // The sequence engine makes the rows on the server: seq_1_to_N.
   execute(db,
           "insert into `taiwan_dozizu`.`new_cdk` (`CIMEI`,`CRenum`,`CTitle`,`CCdk`,`CCode`,`CNumber`,`CStreng`,"
-          "`CForging`,`CRedtype`,`CRednum`,`CLock`,`CGold`,`CDdian`,`CDbi`) select '1221120000','0'," +
+          "`CForging`,`CRedtype`,`CRednum`,`CLock`,`CGold`,`CDdian`,`CDbi`,`CReward`) select '1221120000','0'," +
               std::string(title_sql_literal) +
-              ",upper(left(md5(seq),28)),'3037','1','0','0','0','0','0','100','50','10' from "
-              "`taiwan_dozizu`.seq_1_to_" +
-              std::to_string(n));
-  require(count_rows(db, "where binary `CReward`='0'") == n, "the table does not hold the " + std::to_string(n) + " unredeemed codes just made");
+              ",upper(left(md5(seq),28)),'3037','1','0','0','0','0','0','100','50','10'," + reward_literal +
+              " from `taiwan_dozizu`.seq_1_to_" + std::to_string(n));
+  require(count_rows(db, "where binary `CReward`=" + reward_literal) == n,
+          "the table does not hold the " + std::to_string(n) + " codes just made");
 }
 
 StatementCounter::StatementCounter(DbConnection& admin) : admin_(admin) {

@@ -51,7 +51,8 @@ void execute(DbConnection& db, std::string_view statement);
 long long count_rows(DbConnection& db, std::string_view tail = "");
 void truncate_table(DbConnection& db);
 // Fills new_cdk with n unredeemed codes under one title, made by the server, and checks the count.
-void fill_table(DbConnection& db, long long n, std::string_view title_sql_literal = "'bench title'");
+void fill_table(DbConnection& db, long long n, std::string_view title_sql_literal = "'bench title'",
+                std::string_view reward = "0");
 
 // Statements the server counted for every session (its global status), read
 // from an admin session; the admin's own reading is left out.

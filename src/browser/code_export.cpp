@@ -1,8 +1,5 @@
 #include "browser/code_export.h"
 
-#include <algorithm>
-#include <optional>
-
 #include "connection/cdk_record.h"
 #include "connection/db_connection.h"
 #include "runtime/file_io.h"
@@ -28,23 +25,6 @@ bool item_lists_consistent(const std::string (&lists)[7]) {
   return true;
 }
 
-namespace {
-
-// A text column of the row under the cursor as db_read_field gives it: NULL
-// as empty, the value up to its first zero byte; a column the result lacks
-// leaves the target as it was.
-void read_text(const QueryResult& result, int column, std::string& target) {
-  if (column < 0) return;
-  const std::optional<std::string_view> value = result.value(static_cast<size_t>(column));
-  if (!value) {
-    target.clear();
-    return;
-  }
-  target.assign(value->data(), std::min(value->find('\0'), value->size()));
-}
-
-}  // namespace
-
 ExportOutcome export_all_codes_to(DbConnection& db, const std::string& path, ExportAllSink& sink) {
   std::unique_ptr<QueryResult> result;
   // An accepted statement that leaves no result has not read the table either.
@@ -68,9 +48,9 @@ ExportOutcome export_all_codes_to(DbConnection& db, const std::string& path, Exp
   BarThrottle bar(k, kLoadingBarSteps);
   for (int j = 1; j <= k; ++j) {
     if (bar.shows_new(j)) sink.row_reached(j);
-    read_text(*result, title_column, title);
-    read_text(*result, code_column, code);
-    for (int i = 0; i < 7; ++i) read_text(*result, item_column[i], lists[i]);
+    db_read_field(result.get(), title_column, title);
+    db_read_field(result.get(), code_column, code);
+    for (int i = 0; i < 7; ++i) db_read_field(result.get(), item_column[i], lists[i]);
     // The row is reported and still written.
     if (!item_lists_consistent(lists)) sink.inconsistent_row();
     append_code_export_line(text, title, code);

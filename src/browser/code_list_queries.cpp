@@ -35,35 +35,6 @@ int page_count_for(long long rows, int page_size) {
   return static_cast<int>(std::fabs(n - q) <= 1e-7 ? n : n + 1);
 }
 
-std::string title_filter_statement(const DbConnection& db, std::string_view title_filter) {
-  return "select `CTitle`,`CTitle`=" + db.quote(title_filter) + " as `in_force` from " +
-         std::string(cdk_record::table_quoted) + " group by `CTitle`";
-}
-
-std::optional<TitleFilterItems> read_title_filter_items(DbConnection& db, std::string_view title_filter) {
-  if (title_filter.empty()) {
-    std::optional<std::vector<std::string>> titles = read_grouped_titles(db);
-    if (!titles) return std::nullopt;
-    return TitleFilterItems{std::move(*titles), -1};
-  }
-  if (!db.db_execute(title_filter_statement(db, title_filter))) return std::nullopt;
-  std::unique_ptr<QueryResult> result = db.db_store_result();
-  if (!result) return std::nullopt;
-  TitleFilterItems items;
-  const int n = db_row_count(result.get());
-  items.titles.reserve(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    std::string title;
-    int32_t in_force = 0;
-    db_read_field(result.get(), cdk_record::CTitle, title);
-    db_read_field(result.get(), "in_force", in_force);
-    if (in_force == 1 && items.in_force < 0) items.in_force = i;
-    items.titles.push_back(std::move(title));
-    db_next_row(result.get());
-  }
-  return items;
-}
-
 std::optional<long long> count_codes(DbConnection& db, CodeState state, std::string_view title_filter) {
   if (!db.db_execute(count_statement(db, state, title_filter))) return std::nullopt;
   std::unique_ptr<QueryResult> result = db.db_store_result();

@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "connection/cdk_titles.h"
-
 namespace cdk {
 
 class DbConnection;
@@ -26,22 +24,6 @@ int page_count_for(long long rows, int page_size);
 
 // The five cells of a list row: 编号, 标题, 序列号, 金币, 状态.
 using CodeListRow = std::vector<std::string>;
-
-// The grouped title statement with a second column `in_force`: 1 on the one
-// group whose title equals title_filter under the column's collation (so 'a'
-// for a filter 'A', as the lists' condition matches it), 0 on the others, NULL
-// on the NULL title's group. A value computed from the grouped column, so
-// servers that refuse ungrouped columns accept it.
-std::string title_filter_statement(const DbConnection& db, std::string_view title_filter);
-
-struct TitleFilterItems {
-  std::vector<std::string> titles;  // one per distinct CTitle, in the server's order
-  int in_force = -1;                // index into titles of the filter's group; -1 for none
-};
-
-// The items of the title filter, and which one the filter selects (never one
-// for an empty filter); nothing when the statement or its result fails.
-std::optional<TitleFilterItems> read_title_filter_items(DbConnection& db, std::string_view title_filter);
 
 // The matching codes counted on the server; nothing when the count cannot be read.
 std::optional<long long> count_codes(DbConnection& db, CodeState state, std::string_view title_filter);

@@ -12,6 +12,7 @@
 #include "browser/list_state.h"
 #include "browser/loading_window.h"
 #include "browser/read_failure_notice_window.h"
+#include "connection/cdk_titles.h"
 #include "connection/db_connection.h"
 #include "runtime/ui/form.h"
 #include "runtime/ui/handler_barrier.h"
@@ -80,15 +81,15 @@ void load_list(CodeState state) {
 // as it was, when the titles cannot be read.
 bool refill_title_filter(FormWindow& w) {
   ListState& ls = list_state();
-  std::optional<TitleFilterItems> items = read_title_filter_items(program_connection(), ls.title_filter);
+  std::optional<GroupedTitles> items = read_grouped_titles(program_connection(), ls.title_filter);
   if (!items) return false;
   // No code of the title in force is left: the lists show every title again.
-  if (items->in_force < 0) ls.title_filter.clear();
+  if (items->found < 0) ls.title_filter.clear();
   auto* combo = w.unit<QComboBox>("组合框1");
   combo_clear(combo);
   combo_add_item(combo, all_titles_item(), 0);
   for (const std::string& t : items->titles) combo_add_item(combo, t, 0);
-  combo_select(combo, items->in_force + 1);
+  combo_select(combo, items->found + 1);
   return true;
 }
 

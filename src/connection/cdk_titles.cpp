@@ -5,20 +5,26 @@
 
 namespace cdk {
 
-std::optional<std::vector<std::string>> read_grouped_titles(DbConnection& db) {
-  if (!db.db_execute(grouped_title_statement())) return std::nullopt;
+std::optional<GroupedTitles> read_grouped_titles(DbConnection& db, std::string_view find) {
+  const bool finding = !find.empty();
+  const std::string statement = finding ? "select `CTitle`,`CTitle`=" + db.quote(find) + " as `found` from " +
+                                              std::string(cdk_record::table_quoted) + " group by `CTitle`"
+                                        : std::string(grouped_title_statement());
+  if (!db.db_execute(statement)) return std::nullopt;
   std::unique_ptr<QueryResult> result = db.db_store_result();
   if (!result) return std::nullopt;
-  std::vector<std::string> titles;
+  GroupedTitles grouped;
   const int n = db_row_count(result.get());
-  titles.reserve(static_cast<size_t>(n));
+  grouped.titles.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     std::string title;
     db_read_field(result.get(), cdk_record::CTitle, title);
-    titles.push_back(std::move(title));
+    grouped.titles.push_back(std::move(title));
+    int32_t found = 0;  // NULL on the NULL title's group
+    if (finding && grouped.found < 0 && db_read_field(result.get(), "found", found) && found == 1) grouped.found = i;
     db_next_row(result.get());
   }
-  return titles;
+  return grouped;
 }
 
 }  // namespace cdk

@@ -1,6 +1,5 @@
 #pragma once
-// The distinct titles of the CDK table, as the title filter and the template
-// export list them.
+// The distinct titles of the CDK table, as the title filter lists them.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +16,16 @@ inline constexpr std::string_view grouped_title_statement() {
   return "select `CTitle` from `taiwan_dozizu`.`new_cdk` group by `CTitle`";
 }
 
-// Every title by the grouped title statement (a NULL one as empty); nothing
-// when the statement fails.
-std::optional<std::vector<std::string>> read_grouped_titles(DbConnection& db);
+struct GroupedTitles {
+  std::vector<std::string> titles;  // one per group, a NULL title as empty
+  int found = -1;                   // the group of the title looked for; -1 for none
+};
+
+// Every title by the grouped title statement; nothing when the statement or
+// its result fails. With a title to find, the statement gains the column
+// `CTitle`=<title> (a value of the grouped column, which those servers
+// accept too) and `found` is the group equal to it under the column's
+// collation, so a filter 'A' finds the group shown as 'a'. Still one statement.
+std::optional<GroupedTitles> read_grouped_titles(DbConnection& db, std::string_view find = {});
 
 }  // namespace cdk

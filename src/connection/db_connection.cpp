@@ -118,19 +118,22 @@ int db_row_count(const QueryResult* result) {
 
 namespace {
 
-// The named column's value in the row under the cursor; false when there is
-// no result, no row or no such column.
-bool field_value(const QueryResult* result, std::string_view column, std::optional<std::string_view>& value) {
-  if (!result || result->row_count() == 0) return false;
-  int index = result->column_index(column);
-  if (index < 0) return false;
+// The column's value in the row under the cursor; false when there is no
+// result, no row or no such column.
+bool field_value(const QueryResult* result, int index, std::optional<std::string_view>& value) {
+  if (!result || result->row_count() == 0 || index < 0 || static_cast<size_t>(index) >= result->column_names().size())
+    return false;
   value = result->value(static_cast<size_t>(index));
   return true;
 }
 
+bool field_value(const QueryResult* result, std::string_view column, std::optional<std::string_view>& value) {
+  return result && field_value(result, result->column_index(column), value);
+}
+
 }  // namespace
 
-bool db_read_field(const QueryResult* result, std::string_view column, std::string& target) {
+bool db_read_field(const QueryResult* result, int column, std::string& target) {
   std::optional<std::string_view> value;
   if (!field_value(result, column, value)) return false;
   if (!value) {
@@ -141,6 +144,10 @@ bool db_read_field(const QueryResult* result, std::string_view column, std::stri
   size_t size = zero ? static_cast<size_t>(static_cast<const char*>(zero) - value->data()) : value->size();
   target.assign(value->data(), size);
   return true;
+}
+
+bool db_read_field(const QueryResult* result, std::string_view column, std::string& target) {
+  return result && db_read_field(result, result->column_index(column), target);
 }
 
 bool db_read_field(const QueryResult* result, std::string_view column, int32_t& target) {

@@ -133,6 +133,9 @@ int db_row_count(const QueryResult* result);
 // optional sign, wrapping in 32 bits, 0 when there is none or for NULL. False,
 // and the target untouched, for an unknown column, no rows or no result.
 bool db_read_field(const QueryResult* result, std::string_view column, std::string& target);
+// The same by the column's index (QueryResult::column_index), for a loop that
+// looks its columns up once per result; false for an index below 0 as well.
+bool db_read_field(const QueryResult* result, int column, std::string& target);
 bool db_read_field(const QueryResult* result, std::string_view column, int32_t& target);
 // Moves the cursor on; true when a row stood under it.
 bool db_next_row(QueryResult* result);

@@ -82,7 +82,8 @@ std::string build_single_code_insert(const DbConnection& db, const SinglePackVal
 // Inserts count codes, code i being make_hash_cdk_code(batch_id, i, salt), each
 // with a statement of its own; returns how many the server accepted. Nothing
 // for a count of 0 or less. A statement refused for its content does not stop
-// the run; the session lost does, at its first failing statement. Throws GeneratorFailure when a digest fails.
+// the run; the session lost does, at its first failing statement. Throws
+// GeneratorFailure when a digest fails.
 int insert_hash_codes(DbConnection& db, const SinglePackValues& values, std::string_view batch_id,
                       std::string_view salt, int32_t count);
 
